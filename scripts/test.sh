@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Every test: native unit and end-to-end tests, the same under ASan+UBSan, the threaded tests
+# under TSan, and the Windows build's tests under Wine on Xvfb. Installs what is missing first.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$top"
+start=$(date +%s)
+scripts/deps.sh
+
+jobs=$(nproc)
+run_ctest() {
+    local preset=$1
+    shift
+    echo "== ctest ($preset) =="
+    ctest --preset "$preset" -j "$jobs" "$@"
+}
+
+scripts/build.sh linux
+run_ctest linux
+
+scripts/build.sh linux-asan
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest linux-asan
+
+scripts/build.sh linux-tsan
+TSAN_OPTIONS=halt_on_error=1 run_ctest linux-tsan -L threads
+
+scripts/build.sh windows
+source scripts/wine-env.sh
+run_ctest windows
+
+if [[ ${KMAP_SKIP_FUZZ:-} != 1 ]]; then
+    scripts/build.sh fuzz
+    scripts/fuzz.sh "${KMAP_FUZZ_SECONDS:-20}"
+fi
+
+echo "== all tests passed in $(( $(date +%s) - start )) s =="

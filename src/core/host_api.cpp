@@ -1,0 +1,10 @@
+#include "core/host_api.h"
+
+namespace kmap {
+
+HostApi& hostApi() {
+    static HostApi api;
+    return api;
+}
+
+}  // namespace kmap

@@ -1,0 +1,1 @@
+// The shared object's loader entry; filled in by the host binding.

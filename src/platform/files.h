@@ -1,0 +1,36 @@
+#pragma once
+// File and folder services. Paths are std::filesystem::path (wide on Windows); contents are
+// bytes. Nothing here throws; failures are an empty optional or false. Any thread may call.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kmap::platform {
+
+// The whole file, or nothing when it cannot be opened or read.
+std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+
+// Replaces the file with exactly `bytes`: a sibling temporary file is written, flushed to disk
+// and renamed over the old one, so readers see either the old or the new complete content.
+// Returns false (and leaves the old file untouched) on any failure.
+[[nodiscard]] bool replaceFileAtomically(const std::filesystem::path& path,
+                                         std::string_view bytes);
+
+// Appends `bytes` to the file, creating it when missing.
+[[nodiscard]] bool appendToFile(const std::filesystem::path& path, std::string_view bytes);
+
+// Renames (moves) a file, replacing the target if it exists.
+[[nodiscard]] bool renameFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+bool isRegularFile(const std::filesystem::path& path);
+
+// Entries (files and folders) directly inside `folder`, sorted by name; empty on failure.
+std::vector<std::filesystem::path> listFolder(const std::filesystem::path& folder);
+
+// Creates every missing folder above `path` (not `path` itself).
+[[nodiscard]] bool createParentFolders(const std::filesystem::path& path);
+
+}  // namespace kmap::platform

@@ -1,0 +1,62 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/clock.h"
+
+namespace kmap::platform {
+namespace {
+
+std::filesystem::path freshFolder(const char* name) {
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / "kmap-tests" / name;
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    std::filesystem::create_directories(folder, ec);
+    return folder;
+}
+
+TEST(Files, ReplaceReadAppendRoundTrip) {
+    const auto folder = freshFolder("files-roundtrip");
+    const auto file = folder / "sub" / "deeper" / "state.txt";
+    EXPECT_FALSE(readWholeFile(file).has_value());
+    ASSERT_TRUE(createParentFolders(file));
+    ASSERT_TRUE(replaceFileAtomically(file, std::string("one\r\n\0two", 10)));
+    EXPECT_EQ(*readWholeFile(file), std::string("one\r\n\0two", 10));
+    ASSERT_TRUE(replaceFileAtomically(file, "new"));
+    ASSERT_TRUE(appendToFile(file, "+tail"));
+    EXPECT_EQ(*readWholeFile(file), "new+tail");
+    EXPECT_TRUE(isRegularFile(file));
+    EXPECT_FALSE(isRegularFile(folder));
+    // No temporary sibling is left behind.
+    EXPECT_EQ(listFolder(file.parent_path()).size(), 1u);
+}
+
+TEST(Files, ReplaceIntoMissingFolderFailsAndLeavesNothing) {
+    const auto folder = freshFolder("files-missing");
+    EXPECT_FALSE(replaceFileAtomically(folder / "nope" / "x.txt", "x"));
+    EXPECT_TRUE(listFolder(folder).empty());
+}
+
+TEST(Files, ListFolderIsSortedAndEmptyForMissing) {
+    const auto folder = freshFolder("files-list");
+    ASSERT_TRUE(replaceFileAtomically(folder / "b.txt", "b"));
+    ASSERT_TRUE(replaceFileAtomically(folder / "a.txt", "a"));
+    const auto entries = listFolder(folder);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].filename(), "a.txt");
+    EXPECT_TRUE(listFolder(folder / "missing").empty());
+}
+
+TEST(Clock, TicksAdvanceWithSleep) {
+    const uint64_t before = tickCount64();
+    const double start = steadySeconds();
+    sleepMilliseconds(20);
+    EXPECT_GE(tickCount64() - before, 15u);
+    EXPECT_GT(steadySeconds() - start, 0.015);
+    EXPECT_EQ(static_cast<uint32_t>(tickCount64()) - tickCount32() < 100u, true);
+}
+
+}  // namespace
+}  // namespace kmap::platform
