@@ -1,0 +1,19 @@
+// probe_names.txt reader: any bytes give names without line breaks or trailing blanks.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "game/probe_files.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    auto names = kmap::parseProbeNames(std::string_view(reinterpret_cast<const char*>(data), size));
+    for (const auto& name : names) {
+        if (name.empty() || name[0] == '#' || name.find('\n') != std::string::npos ||
+            name.back() == ' ' || name.back() == '\r') {
+            std::abort();
+        }
+        (void)kmap::probeNameHash(name);
+    }
+    return 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Small helpers shared by the readers of the plain-text game files (game_items.txt,
+// learned_items.txt, probe_names.txt, stat_probe.txt). They work on views of the caller's text.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace kmap::game_text {
+
+// Calls `visit(line)` for every line of `text`, split at '\n'; a '\r' before it stays in the
+// line (callers trim or tokenise it away).
+template <typename Visit>
+void forEachLine(std::string_view text, Visit&& visit) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        visit(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+// The C locale's white space: space, \t, \n, \v, \f, \r.
+bool isSpace(char c);
+
+// Up to `capacity` white-space-separated tokens of `line` into `tokens`; returns how many were
+// found (never more than `capacity`; further tokens are not looked at).
+size_t splitTokens(std::string_view line, std::string_view* tokens, size_t capacity);
+
+// `line` without trailing '\r' and ' ' characters.
+std::string_view trimEndCrSpace(std::string_view line);
+
+// The value of `digits` when it is not empty and every character is a hexadecimal digit; a value
+// beyond 32 bits saturates at 0xFFFFFFFF (as strtoul does with a 32-bit unsigned long).
+std::optional<uint32_t> parseHexDigits(std::string_view digits);
+
+// strtoul-style prefix read: the hexadecimal digits at the start of `digits` (none gives 0),
+// saturating at 0xFFFFFFFF.
+uint32_t parseHexPrefix(std::string_view digits);
+
+}  // namespace kmap::game_text
