@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <string_view>
+
+#include "game/text_hash.h"
+#include "natives.h"
+#include "terrain.h"
+#include "world.h"
+
+using namespace kmap::standin;
+using kmap::textHash;
+
+namespace {
+
+std::uint64_t vecWord(float a, float b) {
+    std::uint32_t lo, hi;
+    std::memcpy(&lo, &a, 4);
+    std::memcpy(&hi, &b, 4);
+    return lo | (std::uint64_t(hi) << 32);
+}
+
+std::uint64_t addr(const void* p) {
+    return reinterpret_cast<std::uint64_t>(p);
+}
+
+struct Answer {
+    bool present = false;
+    std::array<std::uint8_t, 32> bytes{};
+    std::int32_t i32() const {
+        std::int32_t v;
+        std::memcpy(&v, bytes.data(), 4);
+        return v;
+    }
+    std::uint64_t u64(int at = 0) const {
+        std::uint64_t v;
+        std::memcpy(&v, bytes.data() + at, 8);
+        return v;
+    }
+    float f(int at = 0) const {
+        float v;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    }
+};
+
+Answer call(World& world, std::string_view name, std::initializer_list<std::uint64_t> words) {
+    const int index = nativeIndexByName(name);
+    EXPECT_GE(index, 0) << name;
+    Answer a;
+    std::vector<std::uint64_t> w(words);
+    a.present = world.callNative(kNatives[index].hash, w.data(), w.size(), a.bytes);
+    return a;
+}
+
+struct StatKeyRecord {
+    std::uint32_t name;
+    std::uint32_t index;
+    std::uint64_t owner;
+    std::uint64_t zero[2];
+};
+
+}  // namespace
+
+TEST(StandinNatives, TableHasEveryNativeOnceAndNamesResolve) {
+    ASSERT_EQ(kNativeCount, 31);
+    for (int i = 0; i < kNativeCount; ++i) {
+        EXPECT_EQ(nativeIndex(kNatives[i].hash), i);
+        EXPECT_EQ(nativeIndexByName(kNatives[i].name), i);
+    }
+    EXPECT_EQ(nativeIndexByName("0xb2c37e9607c2c225"), nativeIndexByName("getItemCollected"));
+    EXPECT_EQ(nativeIndexByName("0x12zz"), -1);
+    EXPECT_EQ(nativeIndexByName("getitemcollected"), -1);
+    EXPECT_EQ(textHash("STORY000"), textHash("story000"));
+}
+
+TEST(StandinNatives, MissingSwitchHidesEveryNativeAndCallsGetNoResult) {
+    for (int i = 0; i < kNativeCount; ++i) {
+        World world;
+        EXPECT_TRUE(world.nativeExists(kNatives[i].hash)) << kNatives[i].name;
+        world.setNativeMode(i, NativeMode::Missing);
+        EXPECT_FALSE(world.nativeExists(kNatives[i].hash)) << kNatives[i].name;
+        std::uint64_t words[8] = {};
+        std::array<std::uint8_t, 32> result{};
+        EXPECT_FALSE(world.callNative(kNatives[i].hash, words, 8, result)) << kNatives[i].name;
+        // The others stay.
+        EXPECT_TRUE(world.nativeExists(kNatives[(i + 1) % kNativeCount].hash));
+    }
+    World world;
+    EXPECT_FALSE(world.nativeExists(0x1234));
+}
+
+TEST(StandinNatives, FailingSwitchAnswersZeroAndChangesNothing) {
+    World world;
+    const Answer player = call(world, "getPlayerCharacter", {});
+    ASSERT_NE(player.u64(0), 0u);
+    world.pickup(0);  // no such item: nothing
+    world.addItem({.id = 0xAA000001, .kind = 'c', .collected = true});
+
+    struct Case {
+        std::string_view name;
+        std::initializer_list<std::uint64_t> words;
+    };
+    const Case cases[] = {
+        {"getPlayerCharacter", {}},
+        {"entityExists", {player.u64(0), player.u64(8)}},
+        {"getEntityPosition", {player.u64(0), player.u64(8), 0}},
+        {"getItemCollected", {0xAA000001}},
+        {"addBlip", {0x1111, vecWord(1, 2), vecWord(3, 0)}},
+        {"getInventoryBySlot", {1}},
+    };
+    for (const Case& c : cases) {
+        world.setNativeMode(nativeIndexByName(c.name), NativeMode::Failing);
+        const Answer a = call(world, c.name, c.words);
+        EXPECT_TRUE(a.present) << c.name;
+        EXPECT_EQ(a.u64(0), 0u) << c.name;
+        EXPECT_EQ(a.u64(8), 0u) << c.name;
+        EXPECT_TRUE(world.nativeExists(kNatives[nativeIndexByName(c.name)].hash));
+    }
+    EXPECT_TRUE(world.blips().empty());
+
+    // A failing mover moves nothing.
+    const PlayerSnapshot before = world.player();
+    world.setNativeMode(nativeIndexByName("setEntityPosition"), NativeMode::Failing);
+    call(world, "setEntityPosition",
+         {player.u64(0), player.u64(8), vecWord(500, 600), vecWord(45, 0), 0, 0, 0, 0});
+    EXPECT_EQ(world.player().x, before.x);
+    EXPECT_EQ(world.setEntityPositionCount(), 0);
+}
+
+TEST(StandinNatives, SlowSwitchDelaysTheAnswerButKeepsIt) {
+    World world;
+    world.addItem({.id = 0xAA000002, .kind = 'c', .collected = true});
+    world.setNativeMode(nativeIndexByName("getItemCollected"), NativeMode::Slow, 60);
+    const auto start = std::chrono::steady_clock::now();
+    const Answer a = call(world, "getItemCollected", {0xAA000002});
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(60));
+    EXPECT_EQ(a.i32(), 1);
+    world.setNativeMode(nativeIndexByName("getItemCollected"), NativeMode::Normal);
+    EXPECT_EQ(call(world, "getItemCollected", {0xAA000002}).i32(), 1);
+    EXPECT_EQ(world.nativeCalls(nativeIndexByName("getItemCollected")), 2u);
+}
+
+TEST(StandinNatives, TooFewWordsGiveTheZeroResult) {
+    World world;
+    const Answer player = call(world, "getPlayerCharacter", {});
+    EXPECT_EQ(call(world, "entityExists", {player.u64(0)}).i32(), 0);
+    EXPECT_EQ(call(world, "entityExists", {player.u64(0), player.u64(8)}).i32(), 1);
+}
+
+TEST(StandinNatives, PlayerRefPositionAndLoadingScreen) {
+    World world;
+    world.placePlayer(1000, -250);
+    const Answer ref = call(world, "getPlayerCharacter", {});
+    const Answer pos = call(world, "getEntityPosition", {ref.u64(0), ref.u64(8), 0});
+    EXPECT_FLOAT_EQ(pos.f(0), 1000.0f);
+    EXPECT_FLOAT_EQ(pos.f(4), -250.0f);
+    EXPECT_NEAR(pos.f(8), groundHeight(1000, -250), 0.01);
+    EXPECT_EQ(pos.f(12), 0.0f);
+
+    world.setPlayerPresent(false);
+    const Answer none = call(world, "getPlayerCharacter", {});
+    EXPECT_EQ(none.u64(0) | none.u64(8), 0u);
+    EXPECT_EQ(call(world, "entityExists", {ref.u64(0), ref.u64(8)}).i32(), 0);
+    world.setPlayerPresent(true);
+    // A new character: the old reference is stale, the new one works.
+    EXPECT_EQ(call(world, "entityExists", {ref.u64(0), ref.u64(8)}).i32(), 0);
+    const Answer fresh = call(world, "getPlayerCharacter", {});
+    EXPECT_EQ(call(world, "entityExists", {fresh.u64(0), fresh.u64(8)}).i32(), 1);
+}
+
+// The ground probe answers only once the area around the target has streamed in, as the
+// teleport's ground search expects.
+TEST(StandinNatives, GroundProbeWaitsForTheAreaToLoad) {
+    World world;
+    world.setAreaLoadSeconds(0.2);
+    const Answer ref = call(world, "getPlayerCharacter", {});
+    const float tx = 2500, ty = 2400;
+    auto probe = [&](float h, float& height) {
+        height = 0;
+        std::uint8_t normal[16] = {};
+        return call(world, "probeGroundHeight",
+                    {vecWord(tx, ty), vecWord(h, 0), addr(&height), addr(normal)})
+            .i32();
+    };
+    float height = 0;
+    EXPECT_EQ(probe(600, height), 0);
+    call(world, "setEntityFrozen", {ref.u64(0), ref.u64(8), 1});
+    call(world, "requestAreaLoad", {vecWord(tx, ty), vecWord(45, 0)});
+    call(world, "setEntityPosition",
+         {ref.u64(0), ref.u64(8), vecWord(tx, ty), vecWord(45, 0), 0, 0, 0, 0});
+    EXPECT_EQ(call(world, "isAreaReady", {ref.u64(0), ref.u64(8)}).i32(), 0);
+    world.step(0.1);
+    EXPECT_EQ(probe(600, height), 0);
+    world.step(0.15);
+    EXPECT_EQ(probe(600, height), 1);
+    EXPECT_NEAR(height, groundHeight(tx, ty), 0.01);
+    EXPECT_GT(height, 45.0f);  // the mountain: probing from 45 m finds nothing
+    EXPECT_EQ(probe(45, height), 0);
+    EXPECT_EQ(call(world, "isAreaReady", {ref.u64(0), ref.u64(8)}).i32(), 1);
+    // Frozen in the air, the player stays; unfrozen, it comes down onto the ground.
+    world.step(0.5);
+    EXPECT_FLOAT_EQ(world.player().z, 45.0f);
+    call(world, "setEntityFrozen", {ref.u64(0), ref.u64(8), 0});
+    world.step(1.0);
+    EXPECT_NEAR(world.player().z, groundHeight(tx, ty), 0.01);
+}
+
+TEST(StandinNatives, VehicleIsMovedWithItsDriverAndMayVanish) {
+    World world;
+    world.enterVehicle();
+    const Answer ref = call(world, "getPlayerCharacter", {});
+    EXPECT_EQ(call(world, "isInVehicle", {ref.u64(0), ref.u64(8)}).i32(), 1);
+    const Answer car = call(world, "getVehicleOf", {ref.u64(0), ref.u64(8), 0});
+    ASSERT_NE(car.u64(0), 0u);
+    EXPECT_EQ(call(world, "entityExists", {car.u64(0), car.u64(8)}).i32(), 1);
+    call(world, "setEntityPosition",
+         {car.u64(0), car.u64(8), vecWord(-900, 800), vecWord(30, 0), 0, 0, 0, 0});
+    EXPECT_FLOAT_EQ(world.player().x, -900.0f);
+    EXPECT_TRUE(world.player().inVehicle);
+    world.setVehicleExists(false);
+    EXPECT_EQ(call(world, "entityExists", {car.u64(0), car.u64(8)}).i32(), 0);
+}
+
+TEST(StandinNatives, PickupsAnswerThroughTheNativesOfTheirKind) {
+    World world;
+    const std::uint64_t story = textHash("story000");
+    world.addItem({.id = 0x10000001, .kind = 'c', .category = 0x500, .subcategory = 0});
+    world.addItem({.id = 0x10000002, .kind = 'p', .category = 0x500, .subcategory = 0});
+    world.addItem({.id = 0x00000500, .kind = 'n', .categoryTotal = 5});
+    world.addItem({.id = 0x20000001, .kind = 'g'});
+    world.addItem({.id = 0x30000001, .kind = 'm'});
+    world.addItem({.id = 0x40000001, .kind = 'q'});
+    world.addItem({.id = 0x50000001, .kind = 't'});
+    world.addItem({.id = 0x60000001, .kind = 'k'});
+
+    EXPECT_EQ(call(world, "getCategoryFound", {0x500, 0}).i32(), 0);
+    EXPECT_EQ(call(world, "getCategoryTotal", {0x500, 0}).i32(), 5);
+    EXPECT_EQ(call(world, "getItemCategory", {0x10000002}).i32(), 0x500);
+    for (std::uint32_t id : {0x10000001u, 0x10000002u, 0x20000001u, 0x30000001u, 0x40000001u,
+                             0x50000001u, 0x60000001u}) {
+        EXPECT_TRUE(world.pickup(id));
+    }
+    EXPECT_TRUE(world.pickup(0x500));  // a category member the item list does not know
+    EXPECT_FALSE(world.pickup(0x7777));
+    EXPECT_EQ(call(world, "getItemCollected", {0x10000001}).i32(), 1);
+    EXPECT_EQ(call(world, "getItemCollected", {0x7777}).i32(), 0);
+    EXPECT_EQ(call(world, "getCategoryFound", {0x500, 0}).i32(), 3);
+    EXPECT_EQ(call(world, "getCategoryFound", {0x500, 1}).i32(), 0);
+
+    struct StatCase {
+        std::string_view native;
+        StatKeyRecord key;
+        std::int32_t valid, value;
+    };
+    const StatCase stats[] = {
+        {"readStatBool", {0x7b9f9321u, 0, 0x20000001, {}}, 1, 1},
+        {"readStatBool", {0xa74bee3du, 0x30000001, story, {}}, 1, 1},
+        {"readStatInt", {textHash("robbed"), 0x40000001, story, {}}, 1, 1},
+        {"readStatInt", {textHash("completionstate"), 0x50000001, story, {}}, 1, 1},
+        {"readStatInt", {textHash("completionstate"), 0x50000001, 0, {}}, 0, 0},
+        {"readStatBool", {0x7b9f9321u, 0, 0x20000002, {}}, 0, 0},
+    };
+    for (const StatCase& s : stats) {
+        std::int32_t out = 0;
+        EXPECT_EQ(call(world, "isStatValid", {addr(&s.key)}).i32(), s.valid);
+        EXPECT_EQ(call(world, s.native, {addr(&s.key), addr(&out)}).i32(), s.valid);
+        EXPECT_EQ(out, s.value);
+    }
+
+    const auto inventories = world.inventoryIds();
+    EXPECT_EQ(call(world, "getInventoryCount", {inventories[0], 0x60000001, 0}).i32(), 1);
+    EXPECT_EQ(call(world, "getInventoryCount", {inventories[1], 0x60000001, 0}).i32(), 0);
+    const Answer ref = call(world, "getPlayerCharacter", {});
+    const Answer own = call(world, "getCharacterInventory", {ref.u64(0), ref.u64(8)});
+    EXPECT_EQ(static_cast<std::uint32_t>(own.u64(0)), inventories[0]);
+    EXPECT_NE(own.u64(0) >> 32, 0u);  // the raw value is wider than the id
+    EXPECT_EQ(call(world, "getInventoryBySlot", {2}).u64(0), inventories[2]);
+}
+
+TEST(StandinNatives, BlipsLiveUntilRemovedAndCanBeRefused) {
+    World world;
+    const std::int32_t handle =
+        call(world, "addBlip", {0xABCD, vecWord(10, 20), vecWord(5, 0)}).i32();
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(call(world, "blipExists", {std::uint32_t(handle)}).i32(), 1);
+    call(world, "setBlipSprite", {std::uint32_t(handle), 0x77, 1});
+    call(world, "setBlipLabel", {std::uint32_t(handle), 0x33e2e9fd});
+    ASSERT_EQ(world.blips().size(), 1u);
+    EXPECT_EQ(world.blips()[0].sprite, 0x77u);
+    EXPECT_EQ(world.blips()[0].label, 0x33e2e9fdu);
+    EXPECT_FLOAT_EQ(world.blips()[0].y, 20.0f);
+    std::uint64_t slot = std::uint32_t(handle);
+    call(world, "removeBlip", {addr(&slot)});
+    EXPECT_EQ(call(world, "blipExists", {std::uint32_t(handle)}).i32(), 0);
+    world.setRefuseBlips(true);
+    EXPECT_EQ(call(world, "addBlip", {0xABCD, vecWord(10, 20), vecWord(5, 0)}).i32(), 0);
+}
+
+TEST(StandinWorld, WalkingMapPanAndZoomFollowTheClock) {
+    World world;
+    world.placePlayer(0, 0);
+    world.walkTo(400, 0, 4.0);
+    for (int i = 0; i < 120; ++i) {
+        world.step(1.0 / 60);
+    }
+    EXPECT_NEAR(world.player().x, 200.0, 1.0);
+    EXPECT_NEAR(world.player().heading, 90.0f, 0.01);
+    world.openMap();
+    ASSERT_NEAR(world.map().centerX, 200.0, 1.0);
+    world.centerMap(200, 0);
+    world.panMap(600, 0, 1.0);
+    world.zoomMap(4.0, 1.0);
+    for (int i = 0; i < 70; ++i) {
+        world.step(1.0 / 60);
+    }
+    EXPECT_NEAR(world.map().centerX, 800.0, 1e-6);
+    EXPECT_DOUBLE_EQ(world.map().zoom, 4.0);
+    EXPECT_DOUBLE_EQ(world.map().cursorX, world.map().centerX);
+    for (double x = -4000; x <= 4000; x += 250) {
+        for (double y = -4000; y <= 4000; y += 250) {
+            const double h = groundHeight(x, y);
+            ASSERT_GT(h, -20.0);
+            ASSERT_LT(h, 1200.0);
+        }
+    }
+}
