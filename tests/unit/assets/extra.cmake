@@ -1,0 +1,1 @@
+set(extra_libs kmap_standin_worlddata)
