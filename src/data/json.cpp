@@ -127,6 +127,26 @@ bool matchLiteral(std::string_view text, size_t& cursor, std::string_view litera
     return true;
 }
 
+enum class ListStep { Next, Closed, Failed };
+
+// After an element of an array or object: a comma (with more text after it) asks for the
+// next element, the closing byte ends the container, anything else fails.
+ListStep stepAfterElement(std::string_view text, size_t& cursor, char close) {
+    skipWhitespace(text, cursor);
+    if (cursor >= text.size()) {
+        return ListStep::Failed;
+    }
+    if (text[cursor] == ',') {
+        ++cursor;
+        return cursor < text.size() ? ListStep::Next : ListStep::Failed;
+    }
+    if (text[cursor] == close) {
+        ++cursor;
+        return ListStep::Closed;
+    }
+    return ListStep::Failed;
+}
+
 bool parseInto(std::string_view text, size_t& cursor, JsonValue& out, int depth);
 
 bool parseObject(std::string_view text, size_t& cursor, JsonValue& out, int depth) {
@@ -158,22 +178,10 @@ bool parseObject(std::string_view text, size_t& cursor, JsonValue& out, int dept
         if (!parseInto(text, cursor, slot->second, depth + 1)) {
             return false;
         }
-        skipWhitespace(text, cursor);
-        if (cursor >= text.size()) {
-            return false;
+        const ListStep step = stepAfterElement(text, cursor, '}');
+        if (step != ListStep::Next) {
+            return step == ListStep::Closed;
         }
-        if (text[cursor] == ',') {
-            ++cursor;
-            if (cursor >= text.size()) {
-                return false;
-            }
-            continue;
-        }
-        if (text[cursor] == '}') {
-            ++cursor;
-            return true;
-        }
-        return false;
     }
 }
 
@@ -192,22 +200,10 @@ bool parseArray(std::string_view text, size_t& cursor, JsonValue& out, int depth
         if (!parseInto(text, cursor, out.items.emplace_back(), depth + 1)) {
             return false;
         }
-        skipWhitespace(text, cursor);
-        if (cursor >= text.size()) {
-            return false;
+        const ListStep step = stepAfterElement(text, cursor, ']');
+        if (step != ListStep::Next) {
+            return step == ListStep::Closed;
         }
-        if (text[cursor] == ',') {
-            ++cursor;
-            if (cursor >= text.size()) {
-                return false;
-            }
-            continue;
-        }
-        if (text[cursor] == ']') {
-            ++cursor;
-            return true;
-        }
-        return false;
     }
 }
 
