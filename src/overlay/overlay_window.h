@@ -32,6 +32,9 @@ public:
     // detached. Otherwise it joins. Does nothing when not running.
     void stop(bool detach);
 
+    // The window procedure's WM_CLOSE: the frame loop ends at its next check.
+    void windowClosing() { running.store(false); }
+
 private:
     void* moduleHandle = nullptr;
     GameBridge* bridge = nullptr;

@@ -1,0 +1,130 @@
+#pragma once
+// The Windows shell's state, shared by its _win.cpp files only. Handles are kept opaque here
+// (the casts happen inside the shell files); COM pointers each own one reference.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "overlay/overlay_shell.h"
+#include "ui/draw_list.h"
+
+struct ID3D11Device;
+struct ID3D11DeviceContext;
+struct IDXGIDevice;
+struct IDXGISwapChain1;
+struct ID2D1Factory1;
+struct ID2D1Device;
+struct ID2D1DeviceContext;
+struct ID2D1Bitmap;
+struct ID2D1Bitmap1;
+struct ID2D1SolidColorBrush;
+struct IDCompositionDevice;
+struct IDCompositionTarget;
+struct IDCompositionVisual;
+struct IDWriteFactory;
+struct IDWriteTextFormat;
+struct IWICImagingFactory;
+
+namespace kmap {
+
+// The two icon atlases, decoded on the current Direct2D context.
+struct IconAtlasManager {
+    IWICImagingFactory* imagingFactory = nullptr;
+    ID2D1Bitmap* gamerskyAtlas = nullptr;
+    ID2D1Bitmap* mapgenieAtlas = nullptr;
+
+    // True when at least one atlas was loaded.
+    bool load(const std::filesystem::path& dataFolder, ID2D1DeviceContext* context);
+    // The decoded bitmap (frame 0, 32bppPBGRA), or null.
+    ID2D1Bitmap* loadAtlas(ID2D1DeviceContext* context, const std::filesystem::path& path);
+    void release();
+    ID2D1Bitmap* atlasFor(int source) const { return source == 1 ? mapgenieAtlas : gamerskyAtlas; }
+};
+
+// The drawing resources: six text formats and one brush, and the replay of a draw list.
+struct OverlayRenderer {
+    ID2D1Factory1* d2dFactory = nullptr;
+    IDWriteFactory* writeFactory = nullptr;
+    IDWriteTextFormat* titleFormat = nullptr;
+    IDWriteTextFormat* labelFormat = nullptr;
+    IDWriteTextFormat* centeredFormat = nullptr;
+    IDWriteTextFormat* smallFormat = nullptr;
+    IDWriteTextFormat* buttonFormat = nullptr;
+    IDWriteTextFormat* bodyFormat = nullptr;
+    ID2D1SolidColorBrush* brush = nullptr;
+    std::u16string fontFamily;  // the family the formats use
+
+    // False when a factory, the context or the brush is missing; formats may still be null.
+    bool createResources(ID2D1Factory1* factory, ID2D1DeviceContext* context);
+    void releaseResources();
+    void makeTextFormat(float size, int weight, int textAlignment, int paragraphAlignment,
+                        bool wrap, IDWriteTextFormat*& member);
+    IDWriteTextFormat* format(TextStyle style) const;
+    // Replays the commands between the caller's BeginDraw and EndDraw. A missing brush, format
+    // or atlas skips the commands that need it.
+    void replay(ID2D1DeviceContext* context, const IconAtlasManager& atlases,
+                const DrawList& list) const;
+};
+
+enum class Presentation { None, Composition, Layered };
+
+struct OverlayShell {
+    void* moduleHandle = nullptr;
+    void* window = nullptr;  // HWND
+    uint16_t classAtom = 0;
+    OverlayWindow* owner = nullptr;
+
+    int width = 1280;
+    int height = 720;
+    float dpi = 96.0f;
+    uint32_t swapChainFlags = 0;
+    void* frameLatencyWaitable = nullptr;  // HANDLE
+    bool frameReady = false;
+
+    ID3D11Device* d3dDevice = nullptr;
+    ID3D11DeviceContext* d3dContext = nullptr;
+    IDXGIDevice* dxgiDevice = nullptr;
+    IDXGISwapChain1* swapChain = nullptr;
+    ID2D1Factory1* d2dFactory = nullptr;
+    ID2D1Device* d2dDevice = nullptr;
+    ID2D1DeviceContext* d2dContext = nullptr;
+    ID2D1Bitmap1* targetBitmap = nullptr;
+    IDCompositionDevice* compositionDevice = nullptr;
+    IDCompositionTarget* compositionTarget = nullptr;
+    IDCompositionVisual* compositionVisual = nullptr;
+
+    // Layered presentation: the target is read back into a DIB section that
+    // UpdateLayeredWindow shows with per-pixel alpha.
+    Presentation presentation = Presentation::None;
+    ID2D1Bitmap1* readbackBitmap = nullptr;
+    void* memoryDc = nullptr;        // HDC
+    void* dibSection = nullptr;      // HBITMAP
+    void* previousBitmap = nullptr;  // HGDIOBJ selected out of memoryDc
+    uint32_t* dibPixels = nullptr;
+    int dibWidth = 0;
+    int dibHeight = 0;
+
+    std::filesystem::path dataFolder;
+    IconAtlasManager atlases;
+    OverlayRenderer renderer;
+};
+
+// Releases a COM pointer's reference and clears it; null is fine.
+template <typename T>
+void releaseCom(T*& pointer) {
+    if (pointer != nullptr) {
+        pointer->Release();
+        pointer = nullptr;
+    }
+}
+
+// Logs "<call> failed: 0x%08X".
+void logFailedCall(const char* call, long result);
+
+// Layered presentation (layered_present_win.cpp).
+bool createLayeredTarget(OverlayShell& shell);
+void releaseLayeredTarget(OverlayShell& shell);
+FrameResult presentLayered(OverlayShell& shell);
+
+}  // namespace kmap
