@@ -47,6 +47,11 @@ void putVec(std::array<std::uint8_t, 32>& result, double x, double y, double z) 
     put(result, 8, static_cast<float>(z));
 }
 
+// An empty list of known hashes accepts every hash.
+bool accepted(const std::vector<std::uint32_t>& known, std::uint32_t hash) {
+    return known.empty() || std::find(known.begin(), known.end(), hash) != known.end();
+}
+
 double smooth(double t) {
     t = std::clamp(t, 0.0, 1.0);
     return t * t * (3.0 - 2.0 * t);
@@ -57,13 +62,19 @@ double smooth(double t) {
 World::World() {
     modes_.fill(NativeMode::Normal);
     slowMs_.fill(50);
-    inventories_ = {0x3A2F0011u, 0x3A2F0022u, 0x3A2F0033u};
+    // The upper half carries the game's inventory tag; items are matched by the lower half.
+    inventories_ = {0x000000013A2F0011ull, 0x000000013A2F0022ull, 0x000000013A2F0033ull};
+    labels_ = {{-1800, -2100, "Old Harbor"},
+               {900, 700, "Karvona Centre"},
+               {2200, 2300, "Mount Veil"},
+               {-2600, 1900, "Westmarch"},
+               {1800, -2500, "Saltflats"}};
     player_.x = 120.0;
     player_.y = -340.0;
-    player_.z = groundHeight(player_.x, player_.y);
+    player_.z = ground(player_.x, player_.y);
     vehicleX_ = player_.x + 4.0;
     vehicleY_ = player_.y;
-    vehicleZ_ = groundHeight(vehicleX_, vehicleY_);
+    vehicleZ_ = ground(vehicleX_, vehicleY_);
     loadedX_ = player_.x;
     loadedY_ = player_.y;
     map_.centerX = map_.cursorX = player_.x;
@@ -208,11 +219,7 @@ void World::moveEntity(EntityWords ref, double x, double y, double z) {
 int World::categoryFound(std::uint32_t category, std::uint32_t sub) const {
     int found = 0;
     for (const WorldItem& item : items_) {
-        if (item.kind == 'n') {
-            if (item.id == category && sub == 0) {
-                found += item.unlistedFound;
-            }
-        } else if (item.category == category && item.subcategory == sub && item.collected) {
+        if (item.category == category && item.subcategory == sub && item.state > 0) {
             ++found;
         }
     }
@@ -220,19 +227,21 @@ int World::categoryFound(std::uint32_t category, std::uint32_t sub) const {
 }
 
 int World::categoryTotal(std::uint32_t category, std::uint32_t sub) const {
+    auto it = categories_.find({category, sub});
+    if (it != categories_.end()) {
+        return it->second.total;
+    }
     int members = 0;
-    int declared = 0;
     for (const WorldItem& item : items_) {
-        if (item.kind == 'n') {
-            if (item.id == category && sub == 0) {
-                members += item.unlistedFound;
-                declared = item.categoryTotal;
-            }
-        } else if (item.category == category && item.subcategory == sub) {
+        if (item.category == category && item.subcategory == sub) {
             ++members;
         }
     }
-    return std::max(members, declared);
+    return members;
+}
+
+double World::ground(double x, double y) const {
+    return heights_.cols > 0 ? heights_.heightAt(x, y) : groundHeight(x, y);
 }
 
 bool World::answer(int index, const std::uint64_t* w, std::array<std::uint8_t, 32>& result) {
@@ -338,12 +347,12 @@ bool World::answer(int index, const std::uint64_t* w, std::array<std::uint8_t, 3
             if (!std::isfinite(x) || !std::isfinite(y) || !areaLoadedAt(x, y)) {
                 return true;
             }
-            const double ground = groundHeight(x, y);
-            if (from < ground) {
+            const double surface = ground(x, y);
+            if (from < surface) {
                 return true;  // probing from below the surface hits nothing
             }
             if (w[2] != 0) {
-                const float height = static_cast<float>(ground);
+                const float height = static_cast<float>(surface);
                 std::memcpy(reinterpret_cast<void*>(w[2]), &height, 4);
             }
             if (w[3] != 0) {
@@ -365,7 +374,7 @@ bool World::answer(int index, const std::uint64_t* w, std::array<std::uint8_t, 3
         }
         case 14: {  // getItemCollected
             const WorldItem* it = item(u32(w[0]));
-            put<std::int32_t>(result, 0, it && it->kind != 'n' && it->collected ? 1 : 0);
+            put<std::int32_t>(result, 0, it && it->track == ItemTrack::Collect ? it->state : 0);
             return true;
         }
         case 15: {  // getItemCategory
@@ -386,7 +395,7 @@ bool World::answer(int index, const std::uint64_t* w, std::array<std::uint8_t, 3
             return true;
         case 19: {  // getItemTurnedIn
             const WorldItem* it = item(u32(w[0]));
-            put<std::int32_t>(result, 0, it && it->kind == 's' && it->collected ? 1 : 0);
+            put<std::int32_t>(result, 0, it && it->track == ItemTrack::Collect ? it->state : 0);
             return true;
         }
         case 20: {  // isStatValid
@@ -426,7 +435,7 @@ bool World::answer(int index, const std::uint64_t* w, std::array<std::uint8_t, 3
             const std::uint32_t id = u32(w[1]);
             int count = 0;
             for (int c = 0; c < 3; ++c) {
-                if (inventories_[c] == inventory) {
+                if (static_cast<std::uint32_t>(inventories_[c]) == inventory) {
                     auto it = inventoryContents_[c].find(id);
                     count = it == inventoryContents_[c].end() ? 0 : it->second;
                 }
@@ -439,7 +448,7 @@ bool World::answer(int index, const std::uint64_t* w, std::array<std::uint8_t, 3
             const float y = wordHighFloat(w[1]);
             const float z = wordLowFloat(w[2]);
             if (refuseBlips_ || blips_.size() >= kMaxBlips || !std::isfinite(x) ||
-                !std::isfinite(y)) {
+                !std::isfinite(y) || !accepted(styles_, u32(w[0]))) {
                 return true;
             }
             WorldBlip blip;
@@ -470,7 +479,7 @@ bool World::answer(int index, const std::uint64_t* w, std::array<std::uint8_t, 3
         }
         case 29:  // setBlipSprite
             for (WorldBlip& b : blips_) {
-                if (b.handle == u32(w[0])) {
+                if (b.handle == u32(w[0]) && accepted(sprites_, u32(w[1]))) {
                     b.sprite = u32(w[1]);
                     b.spriteFlag = u32(w[2]);
                 }
@@ -478,7 +487,7 @@ bool World::answer(int index, const std::uint64_t* w, std::array<std::uint8_t, 3
             return true;
         case 30:  // setBlipLabel
             for (WorldBlip& b : blips_) {
-                if (b.handle == u32(w[0])) {
+                if (b.handle == u32(w[0]) && accepted(blipLabels_, u32(w[1]))) {
                     b.label = u32(w[1]);
                 }
             }
@@ -494,24 +503,23 @@ World::StatId World::statFor(const WorldItem& item) const {
     static const std::uint32_t completion = textHash("completionstate");
     static const std::uint32_t robbed = textHash("robbed");
     static const std::uint64_t story = textHash("story000");
-    switch (item.kind) {
-        case 'g':
+    switch (item.track) {
+        case ItemTrack::Gang:
             return {kGangStat, 0, item.id};
-        case 'm':
+        case ItemTrack::Meditation:
             return {kMeditationStat, item.id, story};
-        case 'q':
-        case 'r':
+        case ItemTrack::Robbed:
             return {robbed, item.id, story};
-        default:  // t, j
+        default:
             return {completion, item.id, story};
     }
 }
 
 void World::registerStats(const WorldItem& item) {
-    if (std::string_view("gtjmqr").find(item.kind) == std::string_view::npos) {
+    if (item.track == ItemTrack::Collect || item.track == ItemTrack::Kit) {
         return;
     }
-    stats_[statFor(item)] = item.collected ? 1 : 0;
+    stats_[statFor(item)] = item.state;
 }
 
 void World::addItem(const WorldItem& item) {
@@ -524,9 +532,115 @@ void World::addItem(const WorldItem& item) {
         items_.push_back(item);
     }
     registerStats(item);
-    if (item.kind == 'k' && item.collected) {
-        inventoryContents_[player_.character][item.id] = 1;
+    if (item.track == ItemTrack::Kit && item.state > 0) {
+        inventoryContents_[player_.character][item.id] = item.state;
     }
+}
+
+void World::addCategory(const WorldCategory& category) {
+    std::lock_guard lock(mutex_);
+    categories_[{category.id, category.subcategory}] = category;
+}
+
+void World::load(const worlddata::WorldData& data) {
+    std::lock_guard lock(mutex_);
+    build_ = data.build;
+    heights_ = data.heights;
+    items_.clear();
+    itemIndex_.clear();
+    categories_.clear();
+    stats_.clear();
+    for (auto& contents : inventoryContents_) {
+        contents.clear();
+    }
+    for (const auto& c : data.categories) {
+        categories_[{c.id, c.subcategory}] = {c.id, c.subcategory, c.total, c.name};
+    }
+    for (const auto& d : data.items) {
+        WorldItem item;
+        item.id = d.id;
+        switch (d.track) {
+            case worlddata::ItemTrack::Collect:
+                item.track = ItemTrack::Collect;
+                break;
+            case worlddata::ItemTrack::Gang:
+                item.track = ItemTrack::Gang;
+                break;
+            case worlddata::ItemTrack::Kit:
+                item.track = ItemTrack::Kit;
+                break;
+            case worlddata::ItemTrack::Completion:
+                item.track = ItemTrack::Completion;
+                break;
+            case worlddata::ItemTrack::Meditation:
+                item.track = ItemTrack::Meditation;
+                break;
+            case worlddata::ItemTrack::Robbed:
+                item.track = ItemTrack::Robbed;
+                break;
+        }
+        item.x = d.x;
+        item.y = d.y;
+        item.z = d.z;
+        item.category = d.category;
+        item.subcategory = d.subcategory;
+        item.state = d.state;
+        item.kind = d.kind;
+        item.name = d.name;
+        itemIndex_[item.id] = items_.size();
+        items_.push_back(item);
+        registerStats(item);
+    }
+    for (const auto& st : data.stats) {
+        stats_[{st.nameHash, st.index, st.owner}] = st.value;
+    }
+    for (const auto& inv : data.inventories) {
+        if (inv.slot >= 0 && inv.slot < 3) {
+            inventories_[inv.slot] = inv.id;
+        }
+    }
+    for (const auto& own : data.owned) {
+        for (int c = 0; c < 3; ++c) {
+            if (inventories_[c] == own.inventory) {
+                inventoryContents_[c][own.item] = own.count;
+            }
+        }
+    }
+    labels_.clear();
+    for (const auto& l : data.labels) {
+        labels_.push_back({l.x, l.y, l.name});
+    }
+    auto hashes = [](const std::vector<worlddata::NamedHash>& list) {
+        std::vector<std::uint32_t> out;
+        for (const auto& h : list) {
+            out.push_back(h.hash);
+        }
+        return out;
+    };
+    styles_ = hashes(data.blipStyles);
+    sprites_ = hashes(data.blipSprites);
+    blipLabels_ = hashes(data.blipLabels);
+    player_ = PlayerSnapshot{};
+    player_.x = data.player.x;
+    player_.y = data.player.y;
+    player_.z = ground(player_.x, player_.y);
+    player_.heading = player_.viewHeading = static_cast<float>(data.player.heading);
+    player_.value = static_cast<float>(data.player.value);
+    player_.character = std::clamp(data.player.characterSlot, 0, 2);
+    if (!data.vehicles.empty()) {
+        vehicleX_ = data.vehicles[0].x;
+        vehicleY_ = data.vehicles[0].y;
+        vehicleHeading_ = static_cast<float>(data.vehicles[0].heading);
+    } else {
+        vehicleX_ = player_.x + 4.0;
+        vehicleY_ = player_.y;
+    }
+    vehicleZ_ = ground(vehicleX_, vehicleY_);
+    loadedX_ = player_.x;
+    loadedY_ = player_.y;
+    loadPending_ = false;
+    map_.centerX = map_.cursorX = player_.x;
+    map_.centerY = map_.cursorY = player_.y;
 }
 
 bool World::pickup(std::uint32_t id) {
@@ -536,25 +650,11 @@ bool World::pickup(std::uint32_t id) {
         return false;
     }
     WorldItem& item = items_[it->second];
-    if (item.kind == 'n') {
-        ++item.unlistedFound;
-        return true;
-    }
-    item.collected = true;
+    item.state = 1;
     registerStats(item);
-    if (item.kind == 'k') {
-        inventoryContents_[player_.character][item.id] = 1;
+    if (item.track == ItemTrack::Kit) {
+        ++inventoryContents_[player_.character][item.id];
     }
-    return true;
-}
-
-bool World::setCollected(std::uint32_t id, bool collected) {
-    std::lock_guard lock(mutex_);
-    auto it = itemIndex_.find(id);
-    if (it == itemIndex_.end()) {
-        return false;
-    }
-    items_[it->second].collected = collected;
     return true;
 }
 
@@ -566,7 +666,17 @@ std::vector<WorldItem> World::items() const {
 std::size_t World::collectedCount() const {
     std::lock_guard lock(mutex_);
     return static_cast<std::size_t>(std::count_if(items_.begin(), items_.end(),
-                                                  [](const WorldItem& i) { return i.collected; }));
+                                                  [](const WorldItem& i) { return i.state > 0; }));
+}
+
+std::vector<WorldLabel> World::labels() const {
+    std::lock_guard lock(mutex_);
+    return labels_;
+}
+
+double World::groundAt(double x, double y) const {
+    std::lock_guard lock(mutex_);
+    return ground(x, y);
 }
 
 // --- the player --------------------------------------------------------------------------------
@@ -589,7 +699,7 @@ void World::placePlayer(double x, double y) {
     walk_.active = false;
     player_.x = x;
     player_.y = y;
-    player_.z = groundHeight(x, y);
+    player_.z = ground(x, y);
     if (player_.inVehicle) {
         vehicleX_ = x;
         vehicleY_ = y;
@@ -625,7 +735,7 @@ void World::exitVehicle() {
     player_.inVehicle = false;
     player_.x = vehicleX_ + 2.0;
     player_.y = vehicleY_;
-    player_.z = groundHeight(player_.x, player_.y);
+    player_.z = ground(player_.x, player_.y);
 }
 
 void World::setVehicleExists(bool exists) {
@@ -648,7 +758,7 @@ void World::setCharacter(int slot) {
     player_.character = std::clamp(slot, 0, 2);
 }
 
-std::array<std::uint32_t, 3> World::inventoryIds() const {
+std::array<std::uint64_t, 3> World::inventoryIds() const {
     std::lock_guard lock(mutex_);
     return inventories_;
 }
@@ -739,6 +849,14 @@ void World::setRefuseBlips(bool refuse) {
     refuseBlips_ = refuse;
 }
 
+void World::setBlipHashes(std::vector<std::uint32_t> styles, std::vector<std::uint32_t> sprites,
+                          std::vector<std::uint32_t> labels) {
+    std::lock_guard lock(mutex_);
+    styles_ = std::move(styles);
+    sprites_ = std::move(sprites);
+    blipLabels_ = std::move(labels);
+}
+
 // --- time ----------------------------------------------------------------------------------------
 
 double World::time() const {
@@ -748,12 +866,12 @@ double World::time() const {
 
 void World::settle(double dt) {
     if (!player_.frozen && !player_.inVehicle) {
-        const double ground = groundHeight(player_.x, player_.y);
-        player_.z = player_.z > ground ? std::max(ground, player_.z - kFallSpeed * dt) : ground;
+        const double floor = ground(player_.x, player_.y);
+        player_.z = player_.z > floor ? std::max(floor, player_.z - kFallSpeed * dt) : floor;
     }
     if (!player_.frozen || !player_.inVehicle) {
-        const double ground = groundHeight(vehicleX_, vehicleY_);
-        vehicleZ_ = vehicleZ_ > ground ? std::max(ground, vehicleZ_ - kFallSpeed * dt) : ground;
+        const double floor = ground(vehicleX_, vehicleY_);
+        vehicleZ_ = vehicleZ_ > floor ? std::max(floor, vehicleZ_ - kFallSpeed * dt) : floor;
         if (player_.inVehicle) {
             player_.z = vehicleZ_;
         }
@@ -781,7 +899,7 @@ void World::step(double dt) {
         }
         player_.x = x;
         player_.y = y;
-        player_.z = groundHeight(x, y);
+        player_.z = ground(x, y);
         if (player_.inVehicle && walkInVehicle_) {
             vehicleX_ = x;
             vehicleY_ = y;

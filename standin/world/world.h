@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "natives.h"
+#include "world_data.h"
 
 namespace kmap::standin {
 
@@ -26,18 +27,37 @@ struct EntityWords {
     bool operator==(const EntityWords&) const = default;
 };
 
+// How the game keeps an item's state, and so which natives report it.
+enum class ItemTrack : std::uint8_t {
+    Collect,     // getItemCollected; counts in its category
+    Gang,        // bool statistic (kGangStat, 0, owner = id)
+    Kit,         // owned by the current character's inventory
+    Completion,  // int statistic ("completionstate", id, "story000")
+    Meditation,  // bool statistic (kMeditationStat, id, "story000")
+    Robbed,      // int statistic ("robbed", id, "story000")
+};
+
 struct WorldItem {
     std::uint32_t id = 0;
-    char kind = 'c';   // c p s n g k t j m q r, as the plug-in's item list names them
-    std::string name;  // marker key or pool name (for the record; the world does not use it)
+    ItemTrack track = ItemTrack::Collect;
     double x = 0, y = 0, z = 0;
-    std::uint32_t category = 0;     // category id (the game id of a kind n item), 0 for none
+    std::uint32_t category = 0;     // 0 for none
     std::uint32_t subcategory = 0;  // second key of the category counts
-    bool collected = false;         // picked up / done
-    // Kind n only: the game's total for the category, and finds of members the plug-in's
-    // item list does not know.
-    int categoryTotal = 0;
-    int unlistedFound = 0;
+    int state = 0;                  // above 0: collected / done (the value of an int statistic)
+    char kind = '-';                // what the plug-in's item list calls it; '-' unlisted
+    std::string name;               // its marker key or pool name there
+};
+
+struct WorldCategory {
+    std::uint32_t id = 0;
+    std::uint32_t subcategory = 0;
+    int total = 0;
+    std::string name;
+};
+
+struct WorldLabel {
+    double x = 0, y = 0;
+    std::string name;
 };
 
 struct WorldBlip {
@@ -104,14 +124,19 @@ public:
     void recordCalls(bool on);
     std::vector<NativeCallRecord> recordedCalls() const;
 
+    // Replaces everything the world knows with the contents of a world file.
+    void load(const worlddata::WorldData& data);
+
     // --- game items ------------------------------------------------------------------------
     void addItem(const WorldItem& item);  // a repeated id replaces the earlier item
-    // What picking the item up means for its kind: collected, a statistic set, a kit in the
-    // current character's inventory, or (kind n) one more find of an unlisted member.
+    void addCategory(const WorldCategory& category);
+    // Sets the item's state to 1: collected, its statistic set, or (kits) one more in the
+    // current character's inventory. False for an unknown id.
     bool pickup(std::uint32_t id);
-    bool setCollected(std::uint32_t id, bool collected);  // for tests: no kind logic
     std::vector<WorldItem> items() const;
     std::size_t collectedCount() const;
+    std::vector<WorldLabel> labels() const;
+    double groundAt(double x, double y) const;
 
     // --- the player ------------------------------------------------------------------------
     PlayerSnapshot player() const;
@@ -124,9 +149,9 @@ public:
     void setVehicleExists(bool exists);  // a vehicle that vanished while the player sits in it
     void setSuppressed(bool suppressed);
     bool suppressed() const;
-    void setCharacter(int slot);  // 0..2
-    std::array<std::uint32_t, 3> inventoryIds() const;
-    int setEntityPositionCount() const;  // moves made through the native
+    void setCharacter(int slot);                        // 0..2
+    std::array<std::uint64_t, 3> inventoryIds() const;  // raw, by character slot
+    int setEntityPositionCount() const;                 // moves made through the native
 
     // --- the map screen --------------------------------------------------------------------
     void openMap();  // centred on the player
@@ -140,6 +165,10 @@ public:
     // --- blips -----------------------------------------------------------------------------
     std::vector<WorldBlip> blips() const;
     void setRefuseBlips(bool refuse);  // addBlip answers 0
+    // Styles, sprites and labels the game knows; an empty list accepts every hash. addBlip
+    // refuses an unknown style; unknown sprites and labels are ignored.
+    void setBlipHashes(std::vector<std::uint32_t> styles, std::vector<std::uint32_t> sprites,
+                       std::vector<std::uint32_t> labels);
     static constexpr std::size_t kMaxBlips = 128;
 
     // --- time ------------------------------------------------------------------------------
@@ -169,6 +198,7 @@ private:
     StatId statFor(const WorldItem& item) const;
     int categoryFound(std::uint32_t category, std::uint32_t sub) const;
     int categoryTotal(std::uint32_t category, std::uint32_t sub) const;
+    double ground(double x, double y) const;
     void settle(double dt);
 
     mutable std::mutex mutex_;
@@ -183,9 +213,13 @@ private:
 
     std::vector<WorldItem> items_;
     std::map<std::uint32_t, std::size_t> itemIndex_;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, WorldCategory> categories_;
     std::map<StatId, std::int32_t> stats_;
-    std::array<std::uint32_t, 3> inventories_{};
+    std::array<std::uint64_t, 3> inventories_{};  // raw ids; items match their low half
     std::array<std::map<std::uint32_t, int>, 3> inventoryContents_;
+    worlddata::HeightGrid heights_;  // empty: the built-in terrain
+    std::vector<WorldLabel> labels_;
+    std::vector<std::uint32_t> styles_, sprites_, blipLabels_;
 
     PlayerSnapshot player_;
     double vehicleX_ = 0, vehicleY_ = 0, vehicleZ_ = 0;

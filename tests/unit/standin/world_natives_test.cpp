@@ -10,6 +10,7 @@
 #include "natives.h"
 #include "terrain.h"
 #include "world.h"
+#include "world_data.h"
 
 using namespace kmap::standin;
 using kmap::textHash;
@@ -98,7 +99,7 @@ TEST(StandinNatives, FailingSwitchAnswersZeroAndChangesNothing) {
     const Answer player = call(world, "getPlayerCharacter", {});
     ASSERT_NE(player.u64(0), 0u);
     world.pickup(0);  // no such item: nothing
-    world.addItem({.id = 0xAA000001, .kind = 'c', .collected = true});
+    world.addItem({.id = 0xAA000001, .state = 1});
 
     struct Case {
         std::string_view name;
@@ -133,7 +134,7 @@ TEST(StandinNatives, FailingSwitchAnswersZeroAndChangesNothing) {
 
 TEST(StandinNatives, SlowSwitchDelaysTheAnswerButKeepsIt) {
     World world;
-    world.addItem({.id = 0xAA000002, .kind = 'c', .collected = true});
+    world.addItem({.id = 0xAA000002, .state = 1});
     world.setNativeMode(nativeIndexByName("getItemCollected"), NativeMode::Slow, 60);
     const auto start = std::chrono::steady_clock::now();
     const Answer a = call(world, "getItemCollected", {0xAA000002});
@@ -229,14 +230,15 @@ TEST(StandinNatives, VehicleIsMovedWithItsDriverAndMayVanish) {
 TEST(StandinNatives, PickupsAnswerThroughTheNativesOfTheirKind) {
     World world;
     const std::uint64_t story = textHash("story000");
-    world.addItem({.id = 0x10000001, .kind = 'c', .category = 0x500, .subcategory = 0});
-    world.addItem({.id = 0x10000002, .kind = 'p', .category = 0x500, .subcategory = 0});
-    world.addItem({.id = 0x00000500, .kind = 'n', .categoryTotal = 5});
-    world.addItem({.id = 0x20000001, .kind = 'g'});
-    world.addItem({.id = 0x30000001, .kind = 'm'});
-    world.addItem({.id = 0x40000001, .kind = 'q'});
-    world.addItem({.id = 0x50000001, .kind = 't'});
-    world.addItem({.id = 0x60000001, .kind = 'k'});
+    world.addCategory({.id = 0x500, .subcategory = 0, .total = 5});
+    world.addItem({.id = 0x10000001, .category = 0x500, .kind = 'c'});
+    world.addItem({.id = 0x10000002, .category = 0x500, .kind = 'p'});
+    world.addItem({.id = 0x10000003, .category = 0x500});  // not in the plug-in's list
+    world.addItem({.id = 0x20000001, .track = ItemTrack::Gang});
+    world.addItem({.id = 0x30000001, .track = ItemTrack::Meditation});
+    world.addItem({.id = 0x40000001, .track = ItemTrack::Robbed});
+    world.addItem({.id = 0x50000001, .track = ItemTrack::Completion});
+    world.addItem({.id = 0x60000001, .track = ItemTrack::Kit});
 
     EXPECT_EQ(call(world, "getCategoryFound", {0x500, 0}).i32(), 0);
     EXPECT_EQ(call(world, "getCategoryTotal", {0x500, 0}).i32(), 5);
@@ -245,7 +247,7 @@ TEST(StandinNatives, PickupsAnswerThroughTheNativesOfTheirKind) {
                              0x50000001u, 0x60000001u}) {
         EXPECT_TRUE(world.pickup(id));
     }
-    EXPECT_TRUE(world.pickup(0x500));  // a category member the item list does not know
+    EXPECT_TRUE(world.pickup(0x10000003));
     EXPECT_FALSE(world.pickup(0x7777));
     EXPECT_EQ(call(world, "getItemCollected", {0x10000001}).i32(), 1);
     EXPECT_EQ(call(world, "getItemCollected", {0x7777}).i32(), 0);
@@ -273,11 +275,13 @@ TEST(StandinNatives, PickupsAnswerThroughTheNativesOfTheirKind) {
     }
 
     const auto inventories = world.inventoryIds();
-    EXPECT_EQ(call(world, "getInventoryCount", {inventories[0], 0x60000001, 0}).i32(), 1);
-    EXPECT_EQ(call(world, "getInventoryCount", {inventories[1], 0x60000001, 0}).i32(), 0);
+    const std::uint32_t inv0 = static_cast<std::uint32_t>(inventories[0]);
+    const std::uint32_t inv1 = static_cast<std::uint32_t>(inventories[1]);
+    EXPECT_EQ(call(world, "getInventoryCount", {inv0, 0x60000001, 0}).i32(), 1);
+    EXPECT_EQ(call(world, "getInventoryCount", {inv1, 0x60000001, 0}).i32(), 0);
     const Answer ref = call(world, "getPlayerCharacter", {});
     const Answer own = call(world, "getCharacterInventory", {ref.u64(0), ref.u64(8)});
-    EXPECT_EQ(static_cast<std::uint32_t>(own.u64(0)), inventories[0]);
+    EXPECT_EQ(own.u64(0), inventories[0]);
     EXPECT_NE(own.u64(0) >> 32, 0u);  // the raw value is wider than the id
     EXPECT_EQ(call(world, "getInventoryBySlot", {2}).u64(0), inventories[2]);
 }
@@ -328,4 +332,39 @@ TEST(StandinWorld, WalkingMapPanAndZoomFollowTheClock) {
             ASSERT_LT(h, 1200.0);
         }
     }
+}
+
+TEST(StandinWorld, WorldFileDecidesItemsInventoriesGroundAndAcceptedBlips) {
+    const auto parsed = kmap::worlddata::parseWorldData(
+        "karvona-world 1\n"
+        "build 12345678\n"
+        "bounds -4000 -4000 4000 4000\n"
+        "player -1520 -1880 6.5 90 150 0\n"
+        "heights 3 2 -4000 -4000 4000\n"
+        "hrow 0 -30 2 5\n"
+        "hrow 1 40 120 300\n"
+        "category 5A1F0001 00000000 2 Murals\n"
+        "item 8C21D0A4 collect 5A1F0001 00000000 -1744.2 -2087.9 4.8 0 c gs:230114\n"
+        "item 8C21D0A5 collect 5A1F0001 00000000 -1301.7 -1920 6.1 1 - -\n"
+        "item 41C0FFEE kit 00000000 00000000 -900 -1500 7 1 k gs:231002\n"
+        "inventory 0 000000015C0A1001\n"
+        "owned 000000015C0A1001 41C0FFEE 1\n"
+        "style 8B8A5A7E blip_style_pickup_object\n");
+    ASSERT_TRUE(parsed.world) << parsed.errorLine << ": " << parsed.error;
+    World world;
+    world.load(*parsed.world);
+    EXPECT_EQ(world.gameBuild(), 0x12345678u);
+    EXPECT_EQ(world.player().value, 150.0f);
+    EXPECT_NEAR(world.groundAt(0, 0), parsed.world->heights.heightAt(0, 0), 1e-9);
+    EXPECT_NEAR(world.player().z, parsed.world->heights.heightAt(-1520, -1880), 1e-9);
+    EXPECT_EQ(call(world, "getCategoryTotal", {0x5A1F0001, 0}).i32(), 2);
+    EXPECT_EQ(call(world, "getCategoryFound", {0x5A1F0001, 0}).i32(), 1);
+    EXPECT_EQ(call(world, "getItemCollected", {0x8C21D0A4}).i32(), 0);
+    world.pickup(0x8C21D0A4);
+    EXPECT_EQ(call(world, "getItemCollected", {0x8C21D0A4}).i32(), 1);
+    EXPECT_EQ(call(world, "getCategoryFound", {0x5A1F0001, 0}).i32(), 2);
+    EXPECT_EQ(call(world, "getInventoryBySlot", {0}).u64(0), 0x000000015C0A1001ull);
+    EXPECT_EQ(call(world, "getInventoryCount", {0x5C0A1001, 0x41C0FFEE, 0}).i32(), 1);
+    EXPECT_EQ(call(world, "addBlip", {0x12345, vecWord(1, 2), vecWord(3, 0)}).i32(), 0);
+    EXPECT_GT(call(world, "addBlip", {0x8B8A5A7E, vecWord(1, 2), vecWord(3, 0)}).i32(), 0);
 }

@@ -1,0 +1,84 @@
+#pragma once
+
+// Scenario files: a readable timeline that the stand-in game plays against the plug-in.
+//
+//     # comments and blank lines are skipped
+//     set limit 30
+//     set ini show_nearby_hud 1
+//     at 2.0 open_map
+//     pan 600 0 over 1.5
+//     expect_log "Game sync: " within 10
+//     quit
+//
+// parseScenario turns the text into steps or into the first error with its line number; it
+// knows nothing of files. The command table below is the whole language (docs/scenarios.md).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kmap::standin {
+
+struct ScenarioArg {
+    std::string text;   // words, names and strings as written (strings unquoted)
+    double number = 0;  // numbers and integers (integers may be written 0x...)
+};
+
+struct ScenarioStep {
+    int line = 0;
+    std::optional<double> at;  // absolute start time in seconds, when given
+    std::string command;
+    std::vector<ScenarioArg> args;
+    double over = 0;    // duration of a gradual action ("over S")
+    double within = 0;  // how long an expectation may wait ("within S")
+};
+
+// What `set` lines configure before the plug-in is loaded.
+struct ScenarioSettings {
+    double limitSeconds = 60;
+    double presentationLagMs = 40;
+    unsigned gameBuild = 0x6af783d4u;
+    int resolutionWidth = 1280, resolutionHeight = 720;
+    double areaLoadMs = 250;
+    bool autoQuit = true;                                  // the end of the timeline quits
+    std::vector<std::pair<std::string, std::string>> ini;  // settings file lines
+    struct NativeSwitch {
+        std::string native;
+        std::string mode;
+        int slowMs = 50;
+    };
+    std::vector<NativeSwitch> natives;
+    std::vector<std::string> hostMissing;  // host entry points to leave out
+};
+
+struct Scenario {
+    ScenarioSettings settings;
+    std::vector<ScenarioStep> steps;
+};
+
+struct ScenarioError {
+    int line = 0;
+    std::string message;
+};
+
+struct ScenarioParse {
+    std::optional<Scenario> scenario;  // set on success
+    ScenarioError error;               // otherwise
+};
+
+ScenarioParse parseScenario(std::string_view text);
+
+// The commands and their argument shapes, for the documentation and for error texts.
+struct ScenarioCommand {
+    std::string_view name;
+    // Argument kinds: n number, i integer (decimal or 0x hex), w word, s quoted string,
+    // b on/off; a word in the pattern starting with '=' must appear literally.
+    std::string_view pattern;
+    bool takesOver;    // may end with "over S"
+    bool takesWithin;  // may end with "within S"
+    std::string_view usage;
+};
+const std::vector<ScenarioCommand>& scenarioCommands();
+
+}  // namespace kmap::standin

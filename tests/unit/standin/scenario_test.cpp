@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "scenario.h"
+
+using namespace kmap::standin;
+
+TEST(StandinScenario, ParsesTheTimelineWithSettingsTimesAndDurations) {
+    const auto parse = parseScenario(
+        "# start-up\n"
+        "set limit 20\n"
+        "set game_build 0x12345678\n"
+        "set ini menu_key F2\n"
+        "set native getItemCollected slow 80\r\n"
+        "\n"
+        "at 2.0 open_map\n"
+        "pan 600 -20.5 over 1.5   # east\n"
+        "at 4 pickup 0x1A2B3C4D\n"
+        "type \"say \\\"hi\\\" # not a comment\"\n"
+        "expect_file progress.json contains \"mg:\" within 5\n"
+        "expect_log \"Game sync: \"\n"
+        "native getItemCollected missing\n"
+        "quit");
+    ASSERT_TRUE(parse.scenario) << parse.error.line << ": " << parse.error.message;
+    const Scenario& s = *parse.scenario;
+    EXPECT_EQ(s.settings.limitSeconds, 20);
+    EXPECT_EQ(s.settings.gameBuild, 0x12345678u);
+    ASSERT_EQ(s.settings.ini.size(), 1u);
+    EXPECT_EQ(s.settings.ini[0].second, "F2");
+    ASSERT_EQ(s.settings.natives.size(), 1u);
+    EXPECT_EQ(s.settings.natives[0].slowMs, 80);
+    ASSERT_EQ(s.steps.size(), 8u);
+    EXPECT_EQ(s.steps[0].line, 7);
+    EXPECT_EQ(s.steps[0].at, 2.0);
+    EXPECT_FALSE(s.steps[1].at);
+    EXPECT_EQ(s.steps[1].args[1].number, -20.5);
+    EXPECT_EQ(s.steps[1].over, 1.5);
+    EXPECT_EQ(s.steps[2].args[0].number, double(0x1A2B3C4D));
+    EXPECT_EQ(s.steps[3].args[0].text, "say \"hi\" # not a comment");
+    EXPECT_EQ(s.steps[4].args[0].text, "progress.json");
+    EXPECT_EQ(s.steps[4].args[1].text, "mg:");
+    EXPECT_EQ(s.steps[4].within, 5);
+    EXPECT_EQ(s.steps[5].within, 10);  // expectations wait 10 s unless told
+    EXPECT_EQ(s.steps[7].command, "quit");
+}
+
+TEST(StandinScenario, BadFilesGiveTheLineAndWhatIsWrong) {
+    struct Case {
+        const char* text;
+        int line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"open_map\nfly 1 2\n", 2, "unknown command 'fly'"},
+        {"pan 600\n", 1, "missing a number"},
+        {"pan 600 east\n", 1, "expected a number, found 'east'"},
+        {"pan 1 2 3\n", 1, "unexpected '3'"},
+        {"\n\nzoom 2 within 3\n", 3, "does not take 'within'"},
+        {"pickup 0xZZ\n", 1, "expected an integer"},
+        {"type card\n", 1, "expected a quoted string"},
+        {"type \"card\n", 1, "unterminated string"},
+        {"at 5 open_map\nat 2 close_map\n", 2, "before an earlier 'at'"},
+        {"set limit 5\nat 6 quit\n", 2, "beyond the time limit"},
+        {"at soon quit\n", 1, "needs a time"},
+        {"open_map\nset limit 3\n", 2, "before the first step"},
+        {"set limit 0\nquit\n", 1, "0 < seconds <= 600"},
+        {"set colour red\nquit\n", 1, "unknown setting 'colour'"},
+        {"native getNothing missing\n", 1, "unknown native 'getNothing'"},
+        {"native addBlip broken\n", 1, "unknown native mode 'broken'"},
+        {"suppress maybe\n", 1, "expected on or off"},
+        {"expect_file progress.json has \"x\"\n", 1, "expected 'contains'"},
+        {"walk_to 1 2 over -1\n", 1, "needs seconds within"},
+        {"# nothing\n\n", 1, "no steps"},
+        {"", 1, "no steps"},
+    };
+    for (const Case& c : cases) {
+        const auto parse = parseScenario(c.text);
+        EXPECT_FALSE(parse.scenario) << c.text;
+        EXPECT_EQ(parse.error.line, c.line) << c.text;
+        EXPECT_NE(parse.error.message.find(c.message), std::string::npos)
+            << c.text << " -> " << parse.error.message;
+    }
+}
