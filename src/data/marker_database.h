@@ -1,0 +1,131 @@
+#pragma once
+// The markers of one data source: groups, categories, regions and markers as read from one
+// data file ("gamersky.json" or "mapgenie.json", one schema for both; docs/data-files.md).
+// Loading happens once on the overlay thread; afterwards only the visibility and expansion
+// flags, the collected counts and the local texts change, all on that thread. Nothing here
+// takes a lock.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace kmap {
+
+// The two sources as stored in MarkerDatabase::source and MarkerRef::source.
+inline constexpr int32_t kSourceGamersky = 0;
+inline constexpr int32_t kSourceMapGenie = 1;
+
+// Keys of collected markers ("gs:" or "mg:" followed by the decimal id).
+using KeySet = std::unordered_set<std::string>;
+
+// How every other part of the plug-in names a marker. source 1 selects MapGenie, any other
+// value Gamersky; a negative index names no marker.
+struct MarkerRef {
+    int32_t source = kSourceGamersky;
+    int32_t index = -1;
+
+    friend bool operator==(const MarkerRef&, const MarkerRef&) = default;
+};
+
+struct Group {
+    int32_t id = 0;
+    int32_t source = kSourceGamersky;
+    std::string name;
+    std::u16string displayName;
+    std::u16string localName;  // empty unless the language texts give one
+    uint32_t color = 0x38E8FF;
+    bool expanded = false;  // unfolded in the menu
+    std::vector<int32_t> categoryIndices;
+};
+
+struct Category {
+    int32_t id = 0;
+    int32_t groupIndex = 0;
+    int32_t source = kSourceGamersky;
+    std::string name;
+    std::u16string displayName;
+    std::u16string localName;
+    uint32_t color = 0x38E8FF;
+    std::array<int32_t, 4> iconRect{};  // x, y, width, height in the source's icon atlas
+    bool visible = false;
+    int32_t total = 0;      // markers whose categoryIndex points here
+    int32_t collected = 0;  // of those, the ones whose key is collected; never below 0
+};
+
+struct Marker {
+    int64_t id = 0;
+    int32_t source = kSourceGamersky;
+    int32_t catId = 0;
+    int32_t categoryIndex = -1;  // -1 when catId names no category
+    std::string key;
+    std::string title;
+    std::u16string displayTitle;
+    std::u16string localTitle;
+    std::string titleLower;  // title with only A-Z lowered, for searching
+    std::string desc;
+    std::u16string displayDesc;
+    std::u16string localDesc;
+    double tx = 0.0;  // normalised map position
+    double ty = 0.0;
+    double wx = 0.0;  // world position in metres: drawn, searched and measured
+    double wy = 0.0;
+};
+
+struct Region {
+    std::string name;
+    std::u16string displayName;
+    double tx = 0.0;
+    double ty = 0.0;
+};
+
+struct MarkerDatabase {
+    int32_t source = kSourceGamersky;
+    bool loaded = false;
+    std::vector<Group> groups;
+    std::vector<Category> categories;  // all groups' categories, in file order
+    std::unordered_map<int32_t, int32_t> categoryIndexById;
+    std::vector<Region> regions;
+    std::vector<Marker> markers;
+
+    // Empties the database and stores the source; loaded becomes false.
+    void reset(int32_t newSource);
+
+    // Replaces the content with the data file's text. False when the text is not JSON or its
+    // root is not an object; the database is then empty. On success the core preset is applied
+    // and loaded is set. `collected` gives the categories' starting collected counts. No log.
+    bool parse(std::string_view text, int32_t newSource, const KeySet& collected);
+
+    // Reads and parses the file. Logs "Data file not found: %s", "Failed to parse JSON: %s" or
+    // "Loaded %s: %zu groups, %zu categories, %zu markers, %zu regions". True on success.
+    bool loadFile(const std::filesystem::path& path, int32_t newSource, const KeySet& collected);
+};
+
+// The progress key of a marker: "gs:" (Gamersky) or "mg:" (MapGenie) and the decimal id.
+std::string markerKey(int32_t source, int64_t id);
+
+// The name shown for a group, category or marker text: the local text when set, else the
+// file's text.
+inline const std::u16string& shownName(const std::u16string& local, const std::u16string& file) {
+    return local.empty() ? file : local;
+}
+
+// A copy of the text with only the bytes A-Z lowered (names and titles are UTF-8; other bytes
+// stay as they are).
+std::string lowerAscii(std::string_view text);
+
+// "#RRGGBB" or "RRGGBB" (one leading '#' is skipped, then the C library's unsigned hexadecimal
+// conversion): the low 24 bits; `def` when the text is empty or holds no hexadecimal digit.
+uint32_t parseColor(std::string_view text, uint32_t def);
+
+// Ids in the data files are JSON numbers (doubles). Truncated toward zero; values beyond the
+// 64-bit range saturate to its ends, NaN gives 0.
+int64_t idFromNumber(double value);
+// The same, then only the low 32 bits kept (two's complement), as group and category ids are.
+int32_t id32FromNumber(double value);
+
+}  // namespace kmap

@@ -1,0 +1,344 @@
+#include "data/marker_store.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/log.h"
+#include "data/json.h"
+#include "platform/files.h"
+#include "platform/utf.h"
+
+namespace kmap {
+
+namespace {
+
+// A language code names a file beside the data files; anything that could reach outside the
+// folder (separators, dots, drive letters) is refused.
+bool isPlainLanguageCode(std::string_view code) {
+    if (code.empty() || code.size() > 32) {
+        return false;
+    }
+    for (char c : code) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!plain) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const JsonValue* objectMember(const JsonValue& root, std::string_view key) {
+    const JsonValue* value = root.find(key);
+    return value != nullptr && value->kind == JsonKind::Object ? value : nullptr;
+}
+
+void applyLocalName(const JsonValue* names, const std::string& name, std::u16string& local) {
+    if (names == nullptr) {
+        return;
+    }
+    const JsonValue* value = names->find(name);
+    if (value != nullptr && value->kind == JsonKind::String) {
+        local = toWide(value->text);
+    }
+}
+
+bool takesSource(DataSource setting, int32_t source) {
+    return setting == DataSource::Both || static_cast<int32_t>(setting) == source;
+}
+
+}  // namespace
+
+MarkerStore::MarkerStore() {
+    databases[0].source = kSourceGamersky;
+    databases[1].source = kSourceMapGenie;
+}
+
+bool MarkerStore::loadAll(const std::filesystem::path& folder) {
+    keyIndex.clear();
+    progress.path = folder / "progress.json";
+    (void)progress.load(progress.path);
+    const std::filesystem::path data = folder / "data";
+    const bool gamersky =
+        databases[0].loadFile(data / "gamersky.json", kSourceGamersky, progress.collected);
+    const bool mapgenie =
+        databases[1].loadFile(data / "mapgenie.json", kSourceMapGenie, progress.collected);
+    return gamersky || mapgenie;
+}
+
+void MarkerStore::clearMarkerTexts() {
+    MarkerDatabase& db = databases[1];
+    for (Group& group : db.groups) {
+        group.localName.clear();
+    }
+    for (Category& category : db.categories) {
+        category.localName.clear();
+    }
+    for (Marker& marker : db.markers) {
+        marker.localTitle.clear();
+        marker.localDesc.clear();
+    }
+}
+
+bool MarkerStore::applyMarkerTextsFrom(std::string_view text) {
+    JsonValue root;
+    if (!parseJson(text, root) || root.kind != JsonKind::Object) {
+        return false;
+    }
+    MarkerDatabase& db = databases[1];
+    const JsonValue* groupNames = objectMember(root, "groups");
+    for (Group& group : db.groups) {
+        applyLocalName(groupNames, group.name, group.localName);
+    }
+    const JsonValue* categoryNames = objectMember(root, "categories");
+    for (Category& category : db.categories) {
+        applyLocalName(categoryNames, category.name, category.localName);
+    }
+    if (const JsonValue* markerTexts = objectMember(root, "markers")) {
+        for (Marker& marker : db.markers) {
+            const JsonValue* entry = markerTexts->find(std::to_string(marker.id));
+            if (entry != nullptr && entry->kind == JsonKind::Object) {
+                marker.localTitle = toWide(entry->getString("title", ""));
+                marker.localDesc = toWide(entry->getString("desc", ""));
+            }
+        }
+    }
+    return true;
+}
+
+bool MarkerStore::applyMarkerTexts(const std::filesystem::path& dataFolder, std::string_view code) {
+    clearMarkerTexts();
+    if (!isPlainLanguageCode(code)) {
+        return false;
+    }
+    const std::string name = "markers." + std::string(code) + ".json";
+    const std::optional<std::string> text = platform::readWholeFile(dataFolder / name);
+    if (!text) {
+        return false;
+    }
+    if (!applyMarkerTextsFrom(*text)) {
+        logMessage("Failed to parse JSON: markers.%s.json", std::string(code).c_str());
+        return false;
+    }
+    return true;
+}
+
+const Marker* MarkerStore::marker(MarkerRef ref) const {
+    const MarkerDatabase& db = databaseOf(ref.source);
+    if (ref.index < 0 || static_cast<size_t>(ref.index) >= db.markers.size()) {
+        return nullptr;
+    }
+    return &db.markers[static_cast<size_t>(ref.index)];
+}
+
+const Category* MarkerStore::categoryOf(MarkerRef ref) const {
+    const Marker* found = marker(ref);
+    if (found == nullptr) {
+        return nullptr;
+    }
+    const MarkerDatabase& db = databaseOf(ref.source);
+    if (found->categoryIndex < 0 ||
+        static_cast<size_t>(found->categoryIndex) >= db.categories.size()) {
+        return nullptr;
+    }
+    return &db.categories[static_cast<size_t>(found->categoryIndex)];
+}
+
+Category* MarkerStore::categoryOfMarker(const Marker& marker) {
+    MarkerDatabase& db = databaseOf(marker.source);
+    if (marker.categoryIndex < 0 ||
+        static_cast<size_t>(marker.categoryIndex) >= db.categories.size()) {
+        return nullptr;
+    }
+    return &db.categories[static_cast<size_t>(marker.categoryIndex)];
+}
+
+void MarkerStore::buildKeyIndex() {
+    if (!keyIndex.empty()) {
+        return;
+    }
+    keyIndex.reserve(databases[0].markers.size() + databases[1].markers.size());
+    for (int32_t source : {kSourceGamersky, kSourceMapGenie}) {
+        const std::vector<Marker>& markers = databaseOf(source).markers;
+        for (size_t i = 0; i < markers.size(); ++i) {
+            keyIndex.emplace(markers[i].key, MarkerRef{source, static_cast<int32_t>(i)});
+        }
+    }
+}
+
+bool MarkerStore::saveProgress() {
+    const std::lock_guard<std::mutex> lock(progress.saveMutex);
+    return progress.save(progress.path);
+}
+
+bool MarkerStore::toggleCollected(MarkerRef ref) {
+    const Marker* found = marker(ref);
+    if (found == nullptr) {
+        return false;
+    }
+    const bool nowCollected = progress.collected.erase(found->key) == 0;
+    if (nowCollected) {
+        progress.collected.insert(found->key);
+    }
+    if (Category* category = categoryOfMarker(*found)) {
+        category->collected = std::max(0, category->collected + (nowCollected ? 1 : -1));
+    }
+    (void)saveProgress();
+    return nowCollected;
+}
+
+int32_t MarkerStore::markCollected(const std::vector<std::string>& keys, bool save) {
+    if (keys.empty()) {
+        return 0;
+    }
+    buildKeyIndex();
+    int32_t added = 0;
+    for (const std::string& key : keys) {
+        const auto it = keyIndex.find(key);
+        if (it == keyIndex.end() || !progress.collected.insert(key).second) {
+            continue;
+        }
+        if (const Marker* found = marker(it->second)) {
+            if (Category* category = categoryOfMarker(*found)) {
+                ++category->collected;
+            }
+        }
+        ++added;
+    }
+    if (added > 0 && save) {
+        (void)saveProgress();
+    }
+    return added;
+}
+
+std::string MarkerStore::nearestUncollected(const std::vector<std::string>& candidates, double x,
+                                            double y, double maxDistance, double* distance) {
+    buildKeyIndex();
+    double best = maxDistance;
+    const std::string* result = nullptr;
+    for (const std::string& key : candidates) {
+        const auto it = keyIndex.find(key);
+        if (it == keyIndex.end() || progress.isCollected(key)) {
+            continue;
+        }
+        const Marker* found = marker(it->second);
+        if (found == nullptr) {
+            continue;
+        }
+        const double d = std::hypot(found->wx - x, found->wy - y);
+        if (d <= best) {
+            result = &key;
+            best = d;
+        }
+    }
+    if (result == nullptr) {
+        return {};
+    }
+    if (distance != nullptr) {
+        *distance = best;
+    }
+    return *result;
+}
+
+std::string MarkerStore::nearestUncollectedToAny(
+    const std::vector<std::string>& candidates,
+    const std::vector<std::pair<double, double>>& positions, double maxDistance, double* distance) {
+    double best = maxDistance;
+    std::string result;
+    for (const auto& [x, y] : positions) {
+        double d = 0.0;
+        std::string key = nearestUncollected(candidates, x, y, best, &d);
+        if (!key.empty() && d <= best) {
+            result = std::move(key);
+            best = d;
+        }
+    }
+    if (!result.empty() && distance != nullptr) {
+        *distance = best;
+    }
+    return result;
+}
+
+void MarkerStore::nearbyUncollected(DataSource source, double x, double y, double radius,
+                                    int32_t maxCount, std::vector<NearbyMarker>& out) const {
+    out.clear();
+    if (maxCount <= 0) {
+        return;
+    }
+    struct Candidate {
+        double distance;
+        const Marker* marker;
+        const MarkerDatabase* db;
+        size_t order;  // walk order, so equal rows keep it
+    };
+    std::vector<Candidate> found;
+    // hypot is never below the larger of |dx| and |dy|; the margin keeps rounding from ever
+    // dropping a marker that hypot would accept.
+    const double boxLimit = radius * (1.0 + 1e-12);
+    size_t order = 0;
+    for (const MarkerDatabase& db : databases) {
+        if (!db.loaded || !takesSource(source, db.source)) {
+            continue;
+        }
+        for (const Marker& m : db.markers) {
+            ++order;
+            if (m.categoryIndex < 0 ||
+                static_cast<size_t>(m.categoryIndex) >= db.categories.size() ||
+                !db.categories[static_cast<size_t>(m.categoryIndex)].visible) {
+                continue;
+            }
+            const double dx = m.wx - x;
+            const double dy = m.wy - y;
+            if (std::fabs(dx) > boxLimit || std::fabs(dy) > boxLimit) {
+                continue;
+            }
+            const double d = std::hypot(dx, dy);
+            if (d <= radius && !progress.isCollected(m.key)) {
+                found.push_back({d, &m, &db, order});
+            }
+        }
+    }
+    const auto nearer = [](const Candidate& a, const Candidate& b) {
+        if (a.distance != b.distance) {
+            return a.distance < b.distance;
+        }
+        if (a.marker->key != b.marker->key) {
+            return a.marker->key < b.marker->key;
+        }
+        return a.order < b.order;
+    };
+    const size_t keep = std::min(found.size(), static_cast<size_t>(maxCount));
+    std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(keep), found.end(),
+                      nearer);
+    out.reserve(keep);
+    for (size_t i = 0; i < keep; ++i) {
+        const Candidate& c = found[i];
+        NearbyMarker row;
+        row.key = c.marker->key;
+        row.wx = c.marker->wx;
+        row.wy = c.marker->wy;
+        row.distance = c.distance;
+        row.category = &c.db->categories[static_cast<size_t>(c.marker->categoryIndex)];
+        const int32_t groupIndex = row.category->groupIndex;
+        if (groupIndex >= 0 && static_cast<size_t>(groupIndex) < c.db->groups.size()) {
+            row.group = &c.db->groups[static_cast<size_t>(groupIndex)];
+        }
+        out.push_back(std::move(row));
+    }
+}
+
+ProgressCounts MarkerStore::progressCounts(DataSource source) const {
+    ProgressCounts counts;
+    for (const MarkerDatabase& db : databases) {
+        if (!takesSource(source, db.source)) {
+            continue;
+        }
+        for (const Category& category : db.categories) {
+            counts.collected += category.collected;
+            counts.total += category.total;
+        }
+    }
+    return counts;
+}
+
+}  // namespace kmap

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "data/marker_database.h"
+#include "marker_test_support.h"
+
+namespace kmap {
+namespace {
+
+using testing::LogCapture;
+
+MarkerDatabase parsed(std::string_view text, int32_t source = kSourceMapGenie,
+                      const KeySet& collected = {}) {
+    MarkerDatabase db;
+    EXPECT_TRUE(db.parse(text, source, collected)) << text;
+    return db;
+}
+
+TEST(MarkerDatabase, ReadsTheSchemaWithDefaultsForAbsentAndWrongKinds) {
+    const MarkerDatabase db = parsed(R"({
+        "groups": [
+            {"id": 7.8, "name": "Collectibles", "color": "#ff8800", "categories": [
+                {"id": 3, "name": "Hidden Package", "iconRect": [1, 2, 3, 4]},
+                {"id": 4, "name": 44, "color": "zz", "iconRect": [1, 2, 3]},
+                {"id": -2, "color": "123456", "iconRect": [1, "x", 3.9, -4.9]}
+            ]},
+            {"name": ["not", "a", "name"], "color": 255, "categories": {"id": 1}},
+            "not an object"
+        ],
+        "regions": [{"name": "Harbour", "tx": 0.5, "ty": "0.5"}, {"tx": 1}, {"name": ""}],
+        "markers": [
+            {"id": 1, "catId": 3, "title": "Hidden PACKAGE 藏身处", "desc": "Under the bridge",
+             "tx": 0.25, "ty": 0.75, "wx": -120.5, "wy": 33},
+            {"id": "2", "catId": "3", "title": 5, "wx": "1"},
+            17
+        ],
+        "unknown": true
+    })");
+
+    ASSERT_EQ(db.groups.size(), 3u);
+    EXPECT_EQ(db.groups[0].id, 7);
+    EXPECT_EQ(db.groups[0].name, "Collectibles");
+    EXPECT_EQ(db.groups[0].displayName, u"Collectibles");
+    EXPECT_EQ(db.groups[0].color, 0xFF8800u);
+    EXPECT_EQ(db.groups[0].categoryIndices, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(db.groups[1].name, "");
+    EXPECT_EQ(db.groups[1].color, 0x38E8FFu);
+    EXPECT_TRUE(db.groups[1].categoryIndices.empty());
+    EXPECT_EQ(db.groups[2].id, 0);
+    EXPECT_EQ(db.groups[2].color, 0x38E8FFu);
+
+    ASSERT_EQ(db.categories.size(), 3u);
+    const Category& first = db.categories[0];
+    EXPECT_EQ(first.groupIndex, 0);
+    EXPECT_EQ(first.source, kSourceMapGenie);
+    EXPECT_EQ(first.color, 0xFF8800u);  // the group's colour when absent
+    EXPECT_EQ(first.iconRect, (std::array<int32_t, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(first.total, 1);
+    EXPECT_EQ(db.categories[1].name, "");
+    EXPECT_EQ(db.categories[1].color, 0xFF8800u);                      // no digit: the default
+    EXPECT_EQ(db.categories[1].iconRect, (std::array<int32_t, 4>{}));  // three numbers
+    EXPECT_EQ(db.categories[2].id, -2);
+    EXPECT_EQ(db.categories[2].color, 0x123456u);
+    EXPECT_EQ(db.categories[2].iconRect, (std::array<int32_t, 4>{1, 0, 3, -4}));
+
+    ASSERT_EQ(db.regions.size(), 1u);
+    EXPECT_EQ(db.regions[0].displayName, u"Harbour");
+    EXPECT_EQ(db.regions[0].tx, 0.5);
+    EXPECT_EQ(db.regions[0].ty, 0.0);
+
+    ASSERT_EQ(db.markers.size(), 3u);
+    const Marker& m = db.markers[0];
+    EXPECT_EQ(m.key, "mg:1");
+    EXPECT_EQ(m.categoryIndex, 0);
+    EXPECT_EQ(m.displayTitle, u"Hidden PACKAGE 藏身处");
+    EXPECT_EQ(m.titleLower, "hidden package 藏身处");
+    EXPECT_EQ(m.displayDesc, u"Under the bridge");
+    EXPECT_TRUE(m.localTitle.empty());
+    EXPECT_EQ(m.tx, 0.25);
+    EXPECT_EQ(m.ty, 0.75);
+    EXPECT_EQ(m.wx, -120.5);
+    EXPECT_EQ(m.wy, 33.0);
+    // Numbers written as strings read as absent; a non-object element is a default marker.
+    EXPECT_EQ(db.markers[1].key, "mg:0");
+    EXPECT_EQ(db.markers[1].catId, 0);
+    EXPECT_EQ(db.markers[1].title, "");
+    EXPECT_EQ(db.markers[1].wx, 0.0);
+    EXPECT_EQ(db.markers[2].key, "mg:0");
+    EXPECT_EQ(db.markers[2].categoryIndex, -1);
+    EXPECT_TRUE(db.loaded);
+}
+
+TEST(MarkerDatabase, KeysCategoriesAndCounts) {
+    const MarkerDatabase db = parsed(R"({
+        "groups": [{"categories": [{"id": 5, "name": "first"}, {"id": 5, "name": "second"}]}],
+        "markers": [
+            {"id": -5, "catId": 5}, {"id": 12.9, "catId": 5}, {"id": -0.5, "catId": 6},
+            {"id": 12, "catId": 5}
+        ]
+    })",
+                                     kSourceGamersky, KeySet{"gs:12", "mg:-5"});
+    ASSERT_EQ(db.markers.size(), 4u);
+    EXPECT_EQ(db.markers[0].key, "gs:-5");
+    EXPECT_EQ(db.markers[1].key, "gs:12");
+    EXPECT_EQ(db.markers[2].key, "gs:0");
+    // A catId that names no category: listed, but in no category's total.
+    EXPECT_EQ(db.markers[2].categoryIndex, -1);
+    // Of two categories with one id the later one takes the markers.
+    EXPECT_EQ(db.markers[0].categoryIndex, 1);
+    EXPECT_EQ(db.categories[0].total, 0);
+    EXPECT_EQ(db.categories[1].total, 3);
+    // Two markers share "gs:12"; both count as collected. "mg:-5" is another source's key.
+    EXPECT_EQ(db.categories[1].collected, 2);
+}
+
+TEST(MarkerDatabase, IdsBeyondTheirIntegerTypeSaturate) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    struct Case {
+        double number;
+        int64_t id;
+        int32_t id32;
+    };
+    const Case cases[] = {
+        {12.9, 12, 12},
+        {-12.9, -12, -12},
+        {4294967297.0, 4294967297, 1},                // low 32 bits kept
+        {2147483648.0, 2147483648, -2147483647 - 1},  // two's complement
+        {1e30, kMax, -1},
+        {-1e30, kMin, 0},
+        {9223372036854775808.0, kMax, -1},
+        {std::numeric_limits<double>::infinity(), kMax, -1},
+        {-std::numeric_limits<double>::infinity(), kMin, 0},
+        {std::nan(""), 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(idFromNumber(c.number), c.id) << c.number;
+        EXPECT_EQ(id32FromNumber(c.number), c.id32) << c.number;
+    }
+    const MarkerDatabase db = parsed(R"({
+        "groups": [{"categories": [{"id": 1e300}]}],
+        "markers": [{"id": 1e300, "catId": 1e300}, {"id": -1e300}, {"id": -nan}]
+    })");
+    EXPECT_EQ(db.markers[0].key, "mg:9223372036854775807");
+    EXPECT_EQ(db.markers[0].categoryIndex, 0);
+    EXPECT_EQ(db.markers[1].key, "mg:-9223372036854775808");
+    EXPECT_EQ(db.markers[2].key, "mg:0");
+}
+
+TEST(MarkerDatabase, ParseColor) {
+    struct Case {
+        const char* text;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"#ff8800", 0xFF8800},
+        {"ff8800", 0xFF8800},
+        {"#", 0xABCDEF},
+        {"#zz", 0xABCDEF},
+        {"", 0xABCDEF},
+        {"#1ff8800", 0xFF8800},
+        {"#FF8800", 0xFF8800},
+        {" 0x12", 0x12},
+        {"##12", 0xABCDEF},
+        {"12zz", 0x12},
+        {"#123456789abc", 0x789ABC},
+        {"#fffffffffffffffffff", 0xFFFFFF},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parseColor(c.text, 0xABCDEF), c.expected) << c.text;
+    }
+}
+
+TEST(MarkerDatabase, TextsThatAreNotAnObjectFailAndLeaveItEmpty) {
+    for (const char* text : {"", "   ", "[1, 2]", "\"groups\"", "{\"groups\": [", "nonsense"}) {
+        MarkerDatabase db;
+        db.markers.emplace_back();
+        db.loaded = true;
+        EXPECT_FALSE(db.parse(text, kSourceMapGenie, {})) << text;
+        EXPECT_FALSE(db.loaded);
+        EXPECT_TRUE(db.markers.empty());
+        EXPECT_EQ(db.source, kSourceMapGenie);
+    }
+}
+
+TEST(MarkerDatabase, LoadFileLogsWhatHappened) {
+    testing::ScratchFolder folder;
+    LogCapture log;
+    MarkerDatabase db;
+
+    const auto missing = folder / "none.json";
+    EXPECT_FALSE(db.loadFile(missing, kSourceGamersky, {}));
+    const auto broken = folder / "broken.json";
+    testing::writeFile(broken, "{\"groups\": [}");
+    EXPECT_FALSE(db.loadFile(broken, kSourceGamersky, {}));
+    const auto good = std::filesystem::path(KMAP_FIXTURES) / "markers" / "mapgenie_small.json";
+    EXPECT_TRUE(db.loadFile(good, kSourceMapGenie, {}));
+
+    ASSERT_EQ(log.lines().size(), 3u);
+    EXPECT_EQ(log.lines()[0], "Data file not found: " + missing.string());
+    EXPECT_EQ(log.lines()[1], "Failed to parse JSON: " + broken.string());
+    EXPECT_EQ(log.lines()[2], "Loaded MapGenie(EN): 2 groups, 3 categories, 3 markers, 1 regions");
+    EXPECT_TRUE(db.loaded);
+}
+
+}  // namespace
+}  // namespace kmap
