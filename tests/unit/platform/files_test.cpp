@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "platform/clock.h"
 
@@ -10,7 +11,10 @@ namespace kmap::platform {
 namespace {
 
 std::filesystem::path freshFolder(const char* name) {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "kmap-tests" / name;
+    // A folder of this run alone: several test programs may run at once on one machine.
+    static const std::string run = std::to_string(std::random_device{}());
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kmap-tests-" + run) / name;
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     std::filesystem::create_directories(folder, ec);
