@@ -1,5 +1,14 @@
+// The DLL entry point. It only forwards to the plug-in's attach and detach steps.
 #include <windows.h>
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) {
+#include "core/plugin.h"
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        DisableThreadLibraryCalls(instance);
+        kmap::processAttach(instance);
+    } else if (reason == DLL_PROCESS_DETACH) {
+        kmap::processDetach(reserved == nullptr);
+    }
     return TRUE;
 }

@@ -1,0 +1,160 @@
+#include "core/plugin.h"
+
+#include <atomic>
+
+#include "core/game_bridge.h"
+#include "core/host_module.h"
+#include "core/keyboard.h"
+#include "game/script_main.h"
+#include "platform/debug_output.h"
+#include "platform/module.h"
+
+namespace kmap {
+
+namespace {
+
+std::atomic<void*> theModule{nullptr};
+std::atomic<bool> hostBound{false};
+std::atomic<bool> scriptRegistered{false};
+std::atomic<OverlayStopHook> overlayStopHook{nullptr};
+
+template <typename Entry>
+void bindEntry(Entry& entry, size_t index, HostSymbolLookup lookup, void* context) {
+    entry = reinterpret_cast<Entry>(lookup(context, kHostEntryNames[index]));
+}
+
+void* lookupInModule(void* module, const char* name) {
+    return platform::findSymbol(module, name);
+}
+
+bool isSeparator(char16_t c) {
+    return c == u'\\' || c == u'/';
+}
+
+// Length of the root that is never dropped: "/" or "\", "C:\" or "C:/"; 0 for none.
+size_t rootLength(std::u16string_view path) {
+    if (!path.empty() && isSeparator(path[0])) {
+        return 1;
+    }
+    if (path.size() >= 3 && path[1] == u':' && isSeparator(path[2])) {
+        return 3;
+    }
+    return 0;
+}
+
+}  // namespace
+
+HostApi resolveHostApi(HostSymbolLookup lookup, void* context) {
+    HostApi api;
+    bindEntry(api.scriptRegister, 0, lookup, context);
+    bindEntry(api.scriptUnregister, 1, lookup, context);
+    bindEntry(api.scriptWait, 2, lookup, context);
+    bindEntry(api.nativeInit, 3, lookup, context);
+    bindEntry(api.nativePush64, 4, lookup, context);
+    bindEntry(api.nativeCall, 5, lookup, context);
+    bindEntry(api.nativeExists, 6, lookup, context);
+    bindEntry(api.keyboardHandlerRegister, 7, lookup, context);
+    bindEntry(api.keyboardHandlerUnregister, 8, lookup, context);
+    bindEntry(api.blockGameInput, 9, lookup, context);
+    bindEntry(api.getPadState, 10, lookup, context);
+    bindEntry(api.gameInView, 11, lookup, context);
+    bindEntry(api.showNotification, 12, lookup, context);
+    bindEntry(api.logLine, 13, lookup, context);
+    bindEntry(api.getHookVersion, 14, lookup, context);
+    bindEntry(api.getGameVersion, 15, lookup, context);
+    bindEntry(api.getGameBase, 16, lookup, context);
+    return api;
+}
+
+bool hasRequiredEntries(const HostApi& api) {
+    return api.scriptRegister != nullptr && api.scriptWait != nullptr &&
+           api.nativeInit != nullptr && api.nativeCall != nullptr;
+}
+
+bool bindHost() {
+    if (hostBound.load()) {
+        return true;
+    }
+    platform::ModuleHandle host = nullptr;
+    for (const char16_t* name : hostModuleNames()) {
+        host = platform::findLoadedModule(name);
+        if (host != nullptr) {
+            break;
+        }
+    }
+    if (host == nullptr) {
+        return false;
+    }
+    hostApi() = resolveHostApi(lookupInModule, host);
+    const bool bound = hasRequiredEntries(hostApi());
+    hostBound.store(bound);
+    return bound;
+}
+
+void processAttach(void* module) {
+    theModule.store(module);
+    if (!bindHost()) {
+        platform::debugOutput(kHostMissingLine);
+        platform::debugOutput("\n");
+        return;
+    }
+    const HostApi& host = hostApi();
+    if (host.keyboardHandlerRegister != nullptr) {
+        host.keyboardHandlerRegister(keyboardCallback);
+    }
+    host.scriptRegister(module, scriptMain);
+    scriptRegistered.store(true);
+}
+
+void processDetach(bool reservedIsNull) {
+    gameBridge().quit.store(true);
+    if (scriptRegistered.exchange(false)) {
+        const HostApi& host = hostApi();
+        if (host.keyboardHandlerUnregister != nullptr) {
+            host.keyboardHandlerUnregister(keyboardCallback);
+        }
+        if (host.scriptUnregister != nullptr) {
+            host.scriptUnregister(theModule.load());
+        }
+    }
+    if (reservedIsNull) {
+        if (OverlayStopHook stop = overlayStopHook.load()) {
+            stop();
+        }
+    }
+}
+
+void* pluginModule() {
+    return theModule.load();
+}
+
+void setOverlayStopHook(OverlayStopHook hook) {
+    overlayStopHook.store(hook);
+}
+
+std::u16string pluginFolderBeside(std::u16string_view moduleFileName) {
+    const size_t root = rootLength(moduleFileName);
+    size_t end = moduleFileName.size();
+    while (end > root && !isSeparator(moduleFileName[end - 1])) {
+        --end;
+    }
+    while (end > root && isSeparator(moduleFileName[end - 1])) {
+        --end;
+    }
+    std::u16string folder(moduleFileName.substr(0, end));
+    if (!folder.empty() && !isSeparator(folder.back())) {
+        folder += folder.find(u'\\') != std::u16string::npos ? u'\\' : u'/';
+    }
+    folder += u"KarvonaMap";
+    return folder;
+}
+
+std::filesystem::path pluginFolder(void* module) {
+    std::u16string name = platform::moduleFileName(module);
+    if (name.empty()) {
+        name = platform::currentDirectory();
+    }
+    return std::filesystem::path(pluginFolderBeside(name));
+}
+
+}  // namespace kmap
