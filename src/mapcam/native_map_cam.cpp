@@ -1,0 +1,424 @@
+#include "mapcam/native_map_cam.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+#include "core/log.h"
+#include "platform/guarded_memory.h"
+
+namespace kmap {
+
+namespace {
+
+// Where the game keeps its map camera (one game build).
+constexpr uint64_t kFingerprintOffset = 0x22DA8C0;
+constexpr uint8_t kFingerprint[8] = {0x56, 0x48, 0x83, 0xEC, 0x30, 0x48, 0x89, 0xCE};
+constexpr uint64_t kMapManagerGlobal = 0x74FC260;
+constexpr uint64_t kRegistryGlobal = 0x7F00518;
+constexpr uint64_t kMinimumImageSize = 0x7F00520;  // end of the highest global read
+
+constexpr uint64_t kManagerActive = 0x40D;
+constexpr uint64_t kManagerCursorX = 0x430;
+constexpr uint64_t kManagerCursorY = 0x434;
+
+constexpr uint64_t kRegistryBuckets = 0x20;
+constexpr uint64_t kRegistryCount = 0x28;
+constexpr uint32_t kMaxBuckets = 65536;
+constexpr uint32_t kCameraKey = 35;
+constexpr int kMaxRegistryNodes = 32;
+constexpr uint64_t kNodeKey = 0x0;
+constexpr uint64_t kNodeValue = 0x8;
+constexpr uint64_t kNodeNext = 0x28;
+
+constexpr int kMaxCameraNodes = 16;
+constexpr uint64_t kCameraFromNode = 0x2B0;
+constexpr uint64_t kListNodeNext = 0x10;
+constexpr uint64_t kCameraStateBits = 0x148;
+constexpr uint32_t kCameraHiddenBit = 0x400;
+constexpr uint64_t kCameraFlagA = 0x153;
+constexpr uint64_t kCameraFlagB = 0x155;
+constexpr uint64_t kCameraViewport = 0x1C0;
+constexpr uint64_t kCameraExtra = 0x238;
+constexpr uint64_t kCameraCenter = 0x300;  // centre x, centre y, then z at +0x308
+constexpr uint64_t kCameraZoom = 0x314;
+constexpr uint64_t kCameraDimmed = 0x3CC;
+constexpr uint64_t kCameraFlag = 0x450;
+
+constexpr uint64_t kViewportWidth = 0x19A44;  // height follows at +0x19A48
+constexpr uint64_t kViewportActive = 0x1ABF4;
+constexpr uint64_t kFirstMatrices = 0x1A4E0;  // three matrices back to back
+constexpr uint64_t kLastMatrix = 0x1A6E0;
+constexpr float kMinViewport = 100.0f;
+constexpr float kMaxViewport = 16384.0f;
+
+constexpr int kMaxTearAttempts = 8;
+// What one tear-free copy holds: four matrices, then centre x, centre y and z.
+constexpr size_t kMatricesBytes = 4 * 64;
+constexpr size_t kTearFreeBytes = kMatricesBytes + 12;
+
+void pauseHint() {
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+
+template <typename T>
+T loadAt(const uint8_t* bytes, size_t offset) {
+    T value;
+    std::memcpy(&value, bytes + offset, sizeof value);
+    return value;
+}
+
+bool viewportSizeInRange(float size) {
+    return size >= kMinViewport && size <= kMaxViewport;
+}
+
+bool finite(float value) {
+    return std::isfinite(value);
+}
+
+void multiply(const float a[4][4], const float b[4][4], float out[4][4]) {
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k) {
+                sum += a[r][k] * b[k][c];
+            }
+            out[r][c] = sum;
+        }
+    }
+}
+
+void toMatrix(const float flat[16], float out[4][4]) {
+    std::memcpy(out, flat, 16 * sizeof(float));
+}
+
+}  // namespace
+
+bool isValidGameAddress(uint64_t address) {
+    return address >= 0x10000 && address <= 0x7FFFFFFFFFFFull && (address & 3) == 0;
+}
+
+void NativeMapCam::init(uint64_t base, uint32_t gameBuild) {
+    gameBase = base;
+    imageSize = 0;
+    verified = false;
+    openLogged = false;
+    mapCameraAddress = 0;
+    mapManagerAddress = 0;
+    history.clear();
+    if (gameBase == 0) {
+        logMessage("NativeMapCam: getGameBase() returned null");
+        return;
+    }
+    if (gameBuild != 0 && gameBuild != kExpectedBuild) {
+        logMessage("NativeMapCam: unexpected build %u (expected %u); probing prologue anyway",
+                   gameBuild, kExpectedBuild);
+    }
+    verified = verifyImage(gameBase, imageSize);
+    // The size is printed with %llX: the same text as %zX, and MinGW's format check knows it.
+    logMessage(
+        "NativeMapCam: base=0x%llX size=0x%llX verified=%d (read-only, tear-free, "
+        "latency-synced)",
+        static_cast<unsigned long long>(gameBase), static_cast<unsigned long long>(imageSize),
+        verified ? 1 : 0);
+}
+
+bool NativeMapCam::verifyImage(uint64_t base, uint64_t& size) const {
+    uint16_t dosMagic = 0;
+    if (!guardedCopy(base, &dosMagic, sizeof dosMagic) || dosMagic != 0x5A4D) {
+        return false;
+    }
+    uint32_t headerOffset = 0;
+    if (!guardedCopy(base + 0x3C, &headerOffset, sizeof headerOffset)) {
+        return false;
+    }
+    uint32_t signature = 0;
+    if (!guardedCopy(base + headerOffset, &signature, sizeof signature) || signature != 0x4550) {
+        return false;
+    }
+    uint32_t sizeOfImage = 0;
+    if (!guardedCopy(base + headerOffset + 0x50, &sizeOfImage, sizeof sizeOfImage)) {
+        return false;
+    }
+    size = sizeOfImage;
+    if (sizeOfImage < kMinimumImageSize) {
+        return false;
+    }
+    uint8_t code[8] = {};
+    if (!guardedCopy(base + kFingerprintOffset, code, sizeof code)) {
+        return false;
+    }
+    return std::memcmp(code, kFingerprint, sizeof code) == 0;
+}
+
+bool NativeMapCam::readCamera(uint64_t base, CameraSnapshot& s) const {
+    s = CameraSnapshot{};
+
+    // Both globals in one go: they lie in the module image, which is always mapped.
+    uint64_t manager = 0;
+    uint64_t registry = 0;
+    {
+        const platform::MemoryRange globals[] = {
+            {base + kMapManagerGlobal, &manager, 8},
+            {base + kRegistryGlobal, &registry, 8},
+        };
+        if (!platform::guardedMemoryGather(globals, 2)) {
+            return false;
+        }
+    }
+    s.mapManager = manager;
+    if (!isValidGameAddress(manager)) {
+        return false;
+    }
+
+    // The active byte and the cursor lie within the manager object: one copy.
+    uint8_t managerBytes[kManagerCursorY + 4 - kManagerActive];
+    if (!guardedCopy(manager + kManagerActive, managerBytes, sizeof managerBytes)) {
+        return false;
+    }
+    s.managerActive = managerBytes[0] == 1;
+    if (!s.managerActive) {
+        return true;
+    }
+    s.cursorX = loadAt<float>(managerBytes, kManagerCursorX - kManagerActive);
+    s.cursorY = loadAt<float>(managerBytes, kManagerCursorY - kManagerActive);
+
+    if (!isValidGameAddress(registry)) {
+        return true;
+    }
+    uint8_t registryBytes[kRegistryCount + 4 - kRegistryBuckets];
+    if (!guardedCopy(registry + kRegistryBuckets, registryBytes, sizeof registryBytes)) {
+        return false;
+    }
+    const uint64_t buckets = loadAt<uint64_t>(registryBytes, 0);
+    const uint32_t count = loadAt<uint32_t>(registryBytes, kRegistryCount - kRegistryBuckets);
+    if (count == 0 || count > kMaxBuckets || !isValidGameAddress(buckets)) {
+        return true;
+    }
+
+    // The registry's hash chain for the camera list's key, at most 32 nodes.
+    uint64_t node = 0;
+    if (!guardedCopy(buckets + 8ull * (kCameraKey % count), &node, sizeof node)) {
+        return false;
+    }
+    uint64_t listHead = 0;
+    bool haveList = false;
+    for (int visited = 0; visited < kMaxRegistryNodes; ++visited) {
+        if (!isValidGameAddress(node)) {
+            break;
+        }
+        uint8_t nodeBytes[kNodeNext + 8];
+        if (!guardedCopy(node, nodeBytes, sizeof nodeBytes)) {
+            return false;
+        }
+        if (loadAt<uint32_t>(nodeBytes, kNodeKey) == kCameraKey) {
+            listHead = loadAt<uint64_t>(nodeBytes, kNodeValue);
+            haveList = true;
+            break;
+        }
+        node = loadAt<uint64_t>(nodeBytes, kNodeNext);
+    }
+    if (!haveList) {
+        return true;
+    }
+    if (listHead < 0x10000 || listHead >= 0x800000000000ull || (listHead & 3) != 0) {
+        return true;
+    }
+
+    // The camera list, at most 16 nodes; the first camera that passes every check is used.
+    uint64_t camera = 0;
+    uint64_t viewport = 0;
+    float viewportWidth = 0;
+    float viewportHeight = 0;
+    node = listHead;
+    for (int visited = 0; visited < kMaxCameraNodes && camera == 0; ++visited) {
+        if (!isValidGameAddress(node)) {
+            break;
+        }
+        const uint64_t candidate = node - kCameraFromNode;
+        uint64_t next = 0;
+        if (!isValidGameAddress(candidate) || (candidate & 15) != 0) {
+            if (!guardedCopy(node + kListNodeNext, &next, sizeof next)) {
+                return false;
+            }
+            node = next;
+            continue;
+        }
+        uint64_t firstWord = 0;
+        uint8_t fields[kCameraViewport + 8 - kCameraStateBits];
+        const platform::MemoryRange cameraRanges[] = {
+            {candidate, &firstWord, 8},
+            {candidate + kCameraStateBits, fields, sizeof fields},
+            {node + kListNodeNext, &next, 8},
+        };
+        if (!platform::guardedMemoryGather(cameraRanges, 3)) {
+            return false;
+        }
+        const uint32_t state = loadAt<uint32_t>(fields, 0);
+        const uint8_t flagA = fields[kCameraFlagA - kCameraStateBits];
+        const uint8_t flagB = fields[kCameraFlagB - kCameraStateBits];
+        const uint64_t context = loadAt<uint64_t>(fields, kCameraViewport - kCameraStateBits);
+        if (isValidGameAddress(firstWord) && (state & kCameraHiddenBit) == 0 && flagA == 1 &&
+            flagB == 1 && isValidGameAddress(context)) {
+            uint8_t active = 0;
+            float size[2] = {0, 0};
+            const platform::MemoryRange viewportRanges[] = {
+                {context + kViewportActive, &active, 1},
+                {context + kViewportWidth, size, sizeof size},
+            };
+            if (!platform::guardedMemoryGather(viewportRanges, 2)) {
+                return false;
+            }
+            if (active == 1 && viewportSizeInRange(size[0]) && viewportSizeInRange(size[1])) {
+                camera = candidate;
+                viewport = context;
+                viewportWidth = size[0];
+                viewportHeight = size[1];
+                break;
+            }
+        }
+        node = next;
+    }
+    if (camera == 0) {
+        return true;
+    }
+
+    // Tear-free read: two copies with a full fence between them must agree byte for byte.
+    uint8_t first[kTearFreeBytes];
+    uint8_t second[kTearFreeBytes];
+    const platform::MemoryRange firstRanges[] = {
+        {viewport + kFirstMatrices, first, 3 * 64},
+        {viewport + kLastMatrix, first + 3 * 64, 64},
+        {camera + kCameraCenter, first + kMatricesBytes, 12},
+    };
+    const platform::MemoryRange secondRanges[] = {
+        {viewport + kFirstMatrices, second, 3 * 64},
+        {viewport + kLastMatrix, second + 3 * 64, 64},
+        {camera + kCameraCenter, second + kMatricesBytes, 12},
+    };
+    bool agreed = false;
+    for (int attempt = 0; attempt < kMaxTearAttempts; ++attempt) {
+        if (!platform::guardedMemoryGather(firstRanges, 3)) {
+            return false;
+        }
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (!platform::guardedMemoryGather(secondRanges, 3)) {
+            return false;
+        }
+        if (std::memcmp(first, second, kTearFreeBytes) == 0) {
+            agreed = true;
+            break;
+        }
+        pauseHint();
+    }
+    if (!agreed) {
+        return true;
+    }
+
+    float zoom = 0;
+    float extra = 0;
+    uint8_t dimmed = 0;
+    uint32_t flag = 0;
+    const platform::MemoryRange restRanges[] = {
+        {camera + kCameraExtra, &extra, 4},
+        {camera + kCameraZoom, &zoom, 4},
+        {camera + kCameraDimmed, &dimmed, 1},
+        {camera + kCameraFlag, &flag, 4},
+    };
+    if (!platform::guardedMemoryGather(restRanges, 4)) {
+        return false;
+    }
+
+    s.cameraFound = true;
+    s.mapCamera = camera;
+    s.viewportContext = viewport;
+    s.viewportWidth = viewportWidth;
+    s.viewportHeight = viewportHeight;
+    s.centerX = loadAt<float>(second, kMatricesBytes);
+    s.centerY = loadAt<float>(second, kMatricesBytes + 4);
+    s.z = loadAt<float>(second, kMatricesBytes + 8);
+    s.zoom = zoom;
+    s.extra = extra;
+    s.dimmed = dimmed != 0;
+    s.flag = flag != 0;
+    std::memcpy(s.matrices, second, kMatricesBytes);
+    return true;
+}
+
+bool NativeMapCam::snapshotRegions(void* cameraBuffer, void* managerBuffer, size_t size) const {
+    if (!isValidGameAddress(mapCameraAddress) || !isValidGameAddress(mapManagerAddress)) {
+        return false;
+    }
+    const bool cameraCopied = guardedCopy(mapCameraAddress, cameraBuffer, size);
+    const bool managerCopied = guardedCopy(mapManagerAddress, managerBuffer, size);
+    return cameraCopied && managerCopied;
+}
+
+bool NativeMapCam::guardedCopy(uint64_t source, void* destination, size_t size) const {
+    return platform::guardedMemoryCopy(source, destination, size);
+}
+
+bool NativeMapCam::buildView(MapView& view) {
+    view = MapView{};
+    view.valid = verified;
+    if (!verified || gameBase == 0) {
+        return false;
+    }
+    CameraSnapshot s;
+    const bool read = readCamera(gameBase, s);
+    view.managerActive = s.managerActive;
+    mapManagerAddress = s.managerActive ? s.mapManager : 0;
+    mapCameraAddress = s.cameraFound ? s.mapCamera : 0;
+    if (!read) {
+        return false;
+    }
+    if (!s.cameraFound) {
+        return true;
+    }
+    view.viewportWidth = s.viewportWidth;
+    view.viewportHeight = s.viewportHeight;
+    view.z = finite(s.z) ? s.z : 0.0f;
+    view.centerX = finite(s.centerX) ? s.centerX : 0.0f;
+    view.centerY = finite(s.centerY) ? s.centerY : 0.0f;
+    view.cursorX = finite(s.cursorX) ? s.cursorX : view.centerX;
+    view.cursorY = finite(s.cursorY) ? s.cursorY : view.centerY;
+    view.zoom = finite(s.zoom) && s.zoom > 0.0f ? s.zoom : 1.0f;
+    view.dimmed = s.dimmed;
+
+    float m[4][4][4];
+    for (int i = 0; i < 4; ++i) {
+        toMatrix(s.matrices[i], m[i]);
+    }
+    float ab[4][4];
+    float abc[4][4];
+    multiply(m[0], m[1], ab);
+    multiply(ab, m[2], abc);
+    multiply(abc, m[3], view.matrix);
+    view.open = true;
+
+    if (!openLogged) {
+        openLogged = true;
+        float u = 0;
+        float v = 0;
+        const bool projected = projectNormalized(view, view.centerX, view.centerY, view.z, u, v);
+        logMessage(
+            "NativeMapCam OPEN: mapMgr=0x%llX mapCam=0x%llX vpCtx=0x%llX vp=%.0fx%.0f "
+            "center=(%.1f,%.1f,z=%.1f) zoom=%.3f projCenter=(%.3f,%.3f) ok=%d",
+            static_cast<unsigned long long>(s.mapManager),
+            static_cast<unsigned long long>(s.mapCamera),
+            static_cast<unsigned long long>(s.viewportContext),
+            static_cast<double>(view.viewportWidth), static_cast<double>(view.viewportHeight),
+            static_cast<double>(view.centerX), static_cast<double>(view.centerY),
+            static_cast<double>(view.z), static_cast<double>(view.zoom), static_cast<double>(u),
+            static_cast<double>(v), projected ? 1 : 0);
+    }
+    return true;
+}
+
+}  // namespace kmap
