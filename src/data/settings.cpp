@@ -10,6 +10,7 @@
 #include "i18n/language.h"
 #include "platform/files.h"
 #include "platform/ui_language.h"
+#include "platform/utf.h"
 
 namespace kmap {
 namespace {
@@ -27,16 +28,6 @@ std::string_view trimmed(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
-}
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
 }
 
 // Reads like atoi (leading white space, an optional sign, decimal digits, 0 without digits),
@@ -87,7 +78,7 @@ const char* sourceName(DataSource source) {
 }  // namespace
 
 bool parseBoolSetting(std::string_view text, bool def) {
-    const std::string value = lowered(trimmed(text));
+    const std::string value = lowerAscii(trimmed(text));
     if (value == "1" || value == "true" || value == "yes" || value == "on") {
         return true;
     }
@@ -98,12 +89,7 @@ bool parseBoolSetting(std::string_view text, bool def) {
 }
 
 uint32_t parseHotkey(std::string_view text, uint32_t def) {
-    std::string name(trimmed(text));
-    for (char& c : name) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
+    const std::string name = upperAscii(trimmed(text));
     if (name.empty()) {
         return 0;
     }
@@ -151,7 +137,7 @@ std::string normalizeLanguage(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
     }
-    const std::string value = lowered(text);
+    const std::string value = lowerAscii(text);
     if (value == "en" || value == "english") {
         return "en";
     }
@@ -187,7 +173,7 @@ void Settings::parse(std::string_view text) {
         if (equals == std::string_view::npos) {
             continue;
         }
-        const std::string key = lowered(trimmed(line.substr(0, equals)));
+        const std::string key = lowerAscii(trimmed(line.substr(0, equals)));
         const std::string value(trimmed(line.substr(equals + 1)));
 
         if (key == "menu_key") {
@@ -202,7 +188,7 @@ void Settings::parse(std::string_view text) {
             ui_language = normalizeLanguage(value);
         } else if (key == "source") {
             sourceFromFile = true;
-            const std::string name = lowered(value);
+            const std::string name = lowerAscii(value);
             if (name == "mapgenie" || name == "en") {
                 source = DataSource::MapGenie;
             } else if (name == "both" || name == "all") {

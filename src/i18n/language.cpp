@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/ui_language.h"
+#include "platform/utf.h"
 
 namespace kmap {
 namespace {
@@ -21,16 +22,6 @@ std::string codeFrom(std::basic_string_view<Char> name) {
         code.push_back(static_cast<char>(c));
     }
     return code;
-}
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
 }
 
 bool hasLanguageFile(const std::filesystem::path& folder, const std::string& code) {
@@ -80,9 +71,9 @@ std::string nextLanguage(const std::filesystem::path& folder, std::string_view c
     if (codes.empty()) {
         return std::string(current);
     }
-    const std::string now = lowered(current);
+    const std::string now = lowerAscii(current);
     for (const std::string& code : codes) {
-        if (lowered(code) > now) {
+        if (lowerAscii(code) > now) {
             return code;
         }
     }
