@@ -78,7 +78,7 @@ const char* sourceName(DataSource source) {
 }  // namespace
 
 bool parseBoolSetting(std::string_view text, bool def) {
-    const std::string value = lowerAscii(trimmed(text));
+    const std::string value = toLowerAscii(trimmed(text));
     if (value == "1" || value == "true" || value == "yes" || value == "on") {
         return true;
     }
@@ -89,7 +89,7 @@ bool parseBoolSetting(std::string_view text, bool def) {
 }
 
 uint32_t parseHotkey(std::string_view text, uint32_t def) {
-    const std::string name = upperAscii(trimmed(text));
+    const std::string name = toUpperAscii(trimmed(text));
     if (name.empty()) {
         return 0;
     }
@@ -137,7 +137,7 @@ std::string normalizeLanguage(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
     }
-    const std::string value = lowerAscii(text);
+    const std::string value = toLowerAscii(text);
     if (value == "en" || value == "english") {
         return "en";
     }
@@ -173,7 +173,7 @@ void Settings::parse(std::string_view text) {
         if (equals == std::string_view::npos) {
             continue;
         }
-        const std::string key = lowerAscii(trimmed(line.substr(0, equals)));
+        const std::string key = toLowerAscii(trimmed(line.substr(0, equals)));
         const std::string value(trimmed(line.substr(equals + 1)));
 
         if (key == "menu_key") {
@@ -188,7 +188,7 @@ void Settings::parse(std::string_view text) {
             ui_language = normalizeLanguage(value);
         } else if (key == "source") {
             sourceFromFile = true;
-            const std::string name = lowerAscii(value);
+            const std::string name = toLowerAscii(value);
             if (name == "mapgenie" || name == "en") {
                 source = DataSource::MapGenie;
             } else if (name == "both" || name == "all") {

@@ -71,9 +71,9 @@ std::string nextLanguage(const std::filesystem::path& folder, std::string_view c
     if (codes.empty()) {
         return std::string(current);
     }
-    const std::string now = lowerAscii(current);
+    const std::string now = toLowerAscii(current);
     for (const std::string& code : codes) {
-        if (lowerAscii(code) > now) {
+        if (toLowerAscii(code) > now) {
             return code;
         }
     }

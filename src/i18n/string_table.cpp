@@ -60,7 +60,7 @@ std::u16string StringTable::shortName() const {
     if (loaded) {
         return translate("language.short");
     }
-    return toWide(upperAscii(code));
+    return toWide(toUpperAscii(code));
 }
 
 }  // namespace kmap

@@ -107,7 +107,7 @@ std::string toNarrow(std::u16string_view utf16) {
     return out;
 }
 
-std::string lowerAscii(std::string_view text) {
+std::string toLowerAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
         if (c >= 'A' && c <= 'Z') {
@@ -117,7 +117,7 @@ std::string lowerAscii(std::string_view text) {
     return out;
 }
 
-std::string upperAscii(std::string_view text) {
+std::string toUpperAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
         if (c >= 'a' && c <= 'z') {

@@ -17,8 +17,8 @@ std::u16string toWide(std::string_view utf8);
 std::string toNarrow(std::u16string_view utf16);
 
 // A copy with A-Z lowered (the C library's tolower in the "C" locale); other bytes unchanged.
-std::string lowerAscii(std::string_view text);
+std::string toLowerAscii(std::string_view text);
 // A copy with a-z raised; other bytes unchanged.
-std::string upperAscii(std::string_view text);
+std::string toUpperAscii(std::string_view text);
 
 }  // namespace kmap

@@ -102,8 +102,8 @@ TEST(Utf, WellFormedTextRoundTrips) {
 }
 
 TEST(Utf, AsciiCaseHelpersTouchOnlyAsciiLetters) {
-    EXPECT_EQ(lowerAscii("MiXeD-ÉÀ_09"), "mixed-ÉÀ_09");
-    EXPECT_EQ(upperAscii("pgup-é"), "PGUP-é");
+    EXPECT_EQ(toLowerAscii("MiXeD-ÉÀ_09"), "mixed-ÉÀ_09");
+    EXPECT_EQ(toUpperAscii("pgup-é"), "PGUP-é");
 }
 
 }  // namespace
