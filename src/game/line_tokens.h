@@ -43,3 +43,12 @@ std::optional<uint32_t> parseHexDigits(std::string_view digits);
 uint32_t parseHexPrefix(std::string_view digits);
 
 }  // namespace kmap::game_text
+
+namespace kmap {
+
+// A count for the log as "%llu": the build's printf format check does not know %zu everywhere.
+inline unsigned long long logCount(size_t n) {
+    return n;
+}
+
+}  // namespace kmap

@@ -1,7 +1,8 @@
 #pragma once
 // The script entry point that the plug-in registers with the host at process attach. The host
-// calls it once, on its script thread; it returns when the plug-in unloads (the bridge's quit
-// flag).
+// calls it once, on its script thread; it starts the overlay, runs one tick per host script
+// frame and returns when the plug-in unloads (the bridge's quit flag). It is the only caller of
+// natives.
 
 namespace kmap {
 

@@ -1,0 +1,27 @@
+#pragma once
+// Sending the player (or the vehicle the player rides) to a marker's x and y. The target has no
+// height, so the entity is frozen and parked at 45 m, the area is requested, the ground is
+// searched for one script frame at a time with a fixed ladder of probe heights, and the entity
+// is set down 1.2 m above the ground found (or left at 45 m) and unfrozen again.
+//
+// Script thread only; runs to its end inside the tick that took the request (at most about
+// 2.2 s). Shows exactly one notification per request.
+
+#include <string>
+#include <string_view>
+
+#include "core/game_bridge.h"
+
+namespace kmap {
+
+// Runs the request. `bridge.quit` ends the ground search at once; the entity is still set down
+// and unfrozen.
+void teleport(const TeleportRequest& request, GameBridge& bridge);
+
+// The done message: `doneText` formatted with the title, x, y and height. A format whose
+// conversions do not fit these arguments (one %s, then up to three floating-point conversions,
+// and %%), or one that produces no characters, gives the title alone.
+std::string formatTeleportDone(std::string_view doneText, const std::string& title, double x,
+                               double y, double z);
+
+}  // namespace kmap
