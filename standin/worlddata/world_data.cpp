@@ -1,5 +1,7 @@
 #include "world_data.h"
 
+#include "game/text_hash.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -11,20 +13,7 @@
 namespace kmap::worlddata {
 
 std::uint32_t nameHash(std::string_view text) {
-    std::uint32_t h = 0;
-    for (char c : text) {
-        unsigned char b = static_cast<unsigned char>(c);
-        if (b >= 'A' && b <= 'Z') {
-            b = static_cast<unsigned char>(b - 'A' + 'a');
-        }
-        h += b;
-        h += h << 10;
-        h ^= h >> 6;
-    }
-    h += h << 3;
-    h ^= h >> 11;
-    h += h << 15;
-    return h;
+    return textHash(text);
 }
 
 namespace {

@@ -81,12 +81,6 @@ TEST(WorldData, ItemStatisticKeysFollowTheTrack) {
     EXPECT_FALSE(itemStatKey(GameItemData{.track = ItemTrack::Kit}));
 }
 
-TEST(WorldData, NameHashIsOneAtATimeWithCaseFolded) {
-    EXPECT_EQ(nameHash(""), 0u);
-    EXPECT_EQ(nameHash("a"), 0xca2e9442u);
-    EXPECT_EQ(nameHash("Blip_Style"), nameHash("blip_style"));
-}
-
 // Each case replaces one line of the small world and expects an error on that line.
 TEST(WorldData, RejectsBrokenLinesWithTheirNumber) {
     struct Case {

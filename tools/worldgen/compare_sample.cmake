@@ -1,0 +1,20 @@
+# Writes the sample into OUT with GEN and compares every file with the committed one in SRC.
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${GEN} ${OUT} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "karvona-worldgen failed: ${rc}")
+endif()
+file(GLOB_RECURSE written RELATIVE ${OUT} ${OUT}/*)
+list(LENGTH written count)
+if(count LESS 11)
+    message(FATAL_ERROR "karvona-worldgen wrote only ${count} files")
+endif()
+foreach(f IN LISTS written)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${f} ${SRC}/${f}
+                    RESULT_VARIABLE differs)
+    if(NOT differs EQUAL 0)
+        message(FATAL_ERROR "${f} differs from what karvona-worldgen writes; run "
+                            "karvona-worldgen ${SRC} and commit the result")
+    endif()
+endforeach()
+message(STATUS "${count} sample files match")
