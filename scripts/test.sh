@@ -21,7 +21,21 @@ run_ctest linux
 scripts/build.sh linux-asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest linux-asan
 
-scripts/build.sh linux-tsan
+# Under TSan only the programs of the tests labelled "threads" are built and run.
+cmake --preset linux-tsan -DKMAP_WERROR=$([[ ${CI:-} == true ]] && echo ON || echo OFF) >/dev/null
+mapfile -t tsan_tests < <(ctest --preset linux-tsan -N -L threads 2>/dev/null |
+                          sed -n 's/^ *Test *#[0-9]*: *//p')
+targets=$(ninja -C build/linux-tsan -t targets all 2>/dev/null | sed 's/:.*//')
+build_args=()
+for test in "${tsan_tests[@]}"; do
+    if grep -qx "$test" <<<"$targets"; then
+        build_args+=(--target "$test")
+    else
+        build_args=()  # a test that is not a program of its own: build everything
+        break
+    fi
+done
+cmake --build build/linux-tsan -j "$jobs" "${build_args[@]}"
 TSAN_OPTIONS=halt_on_error=1 run_ctest linux-tsan -L threads
 
 scripts/build.sh windows
