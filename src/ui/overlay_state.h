@@ -1,0 +1,91 @@
+#pragma once
+// Everything the overlay thread loads, draws and edits: the settings, the texts, the markers
+// with their progress, the map view and the UI state. One instance lives in the OverlayWindow;
+// after start-up only the overlay thread touches it. The drawing and input code take it by
+// reference.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/marker_store.h"
+#include "data/settings.h"
+#include "mapcam/map_view.h"
+#include "ui/draw_list.h"
+
+namespace kmap {
+
+// A clickable button of the frame on screen (only while the menu is open).
+struct ButtonHit {
+    int32_t id = 0;  // a command id
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+};
+
+// A pin drawn in the frame on screen, in drawing order.
+struct PinHit {
+    uint32_t source = 0;
+    int32_t index = -1;  // marker index in that source's database
+    float x = 0.0f;      // screen centre, DIPs
+    float y = 0.0f;
+    bool collected = false;
+};
+
+// One line of the menu list, rebuilt each frame. Unused fields hold -1 (indices) or 0.
+struct MenuRow {
+    int32_t kind = 0;
+    int32_t source = 0;
+    int32_t groupIndex = -1;
+    int32_t categoryIndex = -1;
+    int32_t settingId = 0;
+    MarkerRef marker;
+};
+
+// Room kept in pinHits so that a frame with many pins does not allocate.
+inline constexpr size_t kPinHitReserve = 512;
+
+struct OverlayState {
+    std::filesystem::path dataFolder;
+    std::filesystem::path settingsPath;
+    Settings settings;
+    MarkerStore markers;
+    MapView mapView;
+
+    // UI state.
+    float viewWidth = 1920.0f;
+    float viewHeight = 1080.0f;
+    std::vector<ButtonHit> buttonHits;
+    std::vector<PinHit> pinHits;
+    Rect menuRect;
+    Rect menuListRect;
+    Rect cardRect;
+    Rect trackerRect;
+    bool menuOpen = false;
+    int32_t menuTab = 0;  // 0 Filters, 1 Search, 2 Settings
+    float mouseX = 0.0f;
+    float mouseY = 0.0f;
+    MarkerRef hovered;
+    MarkerRef pinned;
+    float cardScroll = 0.0f;
+    float menuScroll = 0.0f;
+    float menuScrollMax = 0.0f;
+    int32_t selectedRow = -1;
+    std::vector<MenuRow> menuRows;
+    std::u16string searchText;
+    bool searchActive = false;
+    bool searchDirty = false;
+    std::vector<MarkerRef> searchResults;
+    std::u16string toastText;
+    double toastTimeLeft = 0.0;  // seconds
+    double clockSeconds = 0.0;
+
+    // Which icon atlases the device holds: bit 0 Gamersky, bit 1 MapGenie.
+    unsigned atlasMask = 0;
+    // The frame being composed; its storage is kept between frames.
+    DrawList drawList;
+};
+
+}  // namespace kmap

@@ -1,0 +1,29 @@
+#pragma once
+// The map pins layer: one pin for every marker of the shown sources that passes the filters and
+// lies within 24 DIPs of the view, recorded in pinHits; then the hovered marker with its label
+// and the pinned marker with its pulse, or an edge indicator when it lies off screen.
+// Overlay thread only; drawPinsLayer itself is declared in ui/layers.h.
+
+#include "ui/overlay_state.h"
+
+namespace kmap {
+
+// Pin radius and opacity for the current frame.
+struct PinStyle {
+    float radius = 0.0f;
+    float alpha = 0.0f;
+};
+
+// From the screen span of 100 m at the map centre (18 DIPs when it does not project):
+// clamp(log2(span) x 1.15 + 7.5, 7.5, 13.5) x icon_scale; the opacity is overlay_opacity,
+// x 0.35 while the game dims its map.
+PinStyle pinStyle(const OverlayState& state);
+
+// One source's pins (nothing when the database is not loaded).
+void drawSourcePins(OverlayState& state, const MarkerDatabase& database, const PinStyle& style);
+
+// The label box of the hovered pin at (x, y): 24 DIPs high, ending 10 DIPs above the pin, its
+// width clamp(n x 11.5 + 22, 110, 360) for a text of n UTF-16 units.
+Rect hoverLabelBox(float x, float y, float pinRadius, size_t textLength);
+
+}  // namespace kmap

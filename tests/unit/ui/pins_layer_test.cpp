@@ -1,0 +1,209 @@
+#include "ui/pins_layer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ui/layers.h"
+#include "ui_fixture.h"
+
+namespace kmap {
+namespace {
+
+const DrawCommand* findCircleAt(const DrawList& list, float x, float y, DrawKind kind) {
+    for (const DrawCommand& command : list.commands()) {
+        if (command.kind == kind && std::abs(command.x0 - x) < 0.01f &&
+            std::abs(command.y0 - y) < 0.01f) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+TEST(PinStyle, RadiusFromTheSpanOf100Metres) {
+    struct Case {
+        float scale;  // DIPs per metre
+        float iconScale;
+        float radius;
+    };
+    for (const Case c : {Case{1.0f, 1.0f, 13.5f}, Case{1.0f, 1.5f, 20.25f}, Case{0.01f, 1.0f, 7.5f},
+                         Case{0.18f, 1.0f, 12.3f}, Case{0.0001f, 1.0f, 7.5f}}) {
+        auto state = test::makeState(c.scale);
+        state->settings.icon_scale = c.iconScale;
+        EXPECT_NEAR(pinStyle(*state).radius, c.radius, 0.01f) << c.scale;
+    }
+    auto closed = test::makeState();
+    closed->mapView.open = false;
+    EXPECT_NEAR(pinStyle(*closed).radius, std::log2(18.0f) * 1.15f + 7.5f, 0.001f);
+    auto dimmed = test::makeState();
+    dimmed->settings.overlay_opacity = 0.8f;
+    EXPECT_FLOAT_EQ(pinStyle(*dimmed).alpha, 0.8f);
+    dimmed->mapView.dimmed = true;
+    EXPECT_FLOAT_EQ(pinStyle(*dimmed).alpha, 0.8f * 0.35f);
+}
+
+TEST(PinsLayer, FiltersCullAndSourceOrder) {
+    auto state = test::makeState();
+    const MarkerRef inside = test::addMarker(*state, kSourceGamersky, 500, 400);
+    test::addMarker(*state, kSourceGamersky, 600, 400, 1);   // hidden category
+    test::addMarker(*state, kSourceGamersky, -20, 300);      // 20 DIPs outside: kept
+    test::addMarker(*state, kSourceGamersky, -30, 300);      // 30 DIPs outside: culled
+    test::addMarker(*state, kSourceGamersky, 1940, 1100);    // within the margin
+    test::addMarker(*state, kSourceGamersky, 300, 1105);     // beyond the bottom margin
+    test::addMarker(*state, kSourceGamersky, 700, 400, -1);  // no category: a cyan disc
+    const MarkerRef twin = test::addMarker(*state, kSourceMapGenie, 500, 400);
+    drawPinsLayer(*state);
+    const auto& hits = state->pinHits;
+    ASSERT_EQ(hits.size(), 5u);
+    EXPECT_EQ(hits[0].index, inside.index);
+    EXPECT_FLOAT_EQ(hits[0].x, 500.0f);
+    EXPECT_FLOAT_EQ(hits[0].y, 400.0f);
+    EXPECT_EQ(hits[1].index, 2);
+    EXPECT_EQ(hits[2].index, 4);
+    EXPECT_EQ(hits[3].index, 6);
+    EXPECT_EQ(hits[4].source, static_cast<uint32_t>(kSourceMapGenie));
+    EXPECT_EQ(hits[4].index, twin.index);
+    EXPECT_GE(state->pinHits.capacity(), kPinHitReserve);
+    const DrawCommand* disc = findCircleAt(state->drawList, 700, 400, DrawKind::FillCircle);
+    ASSERT_NE(disc, nullptr);
+    const auto& last = state->drawList.commands().back();  // the MapGenie twin paints last
+    EXPECT_FLOAT_EQ(last.color.r, 0x44 / 255.0f);
+
+    state->settings.source = DataSource::MapGenie;
+    state->pinHits.clear();
+    drawPinsLayer(*state);
+    EXPECT_EQ(state->pinHits.size(), 1u);
+}
+
+TEST(PinsLayer, CollectedPinsDimAndHideWithTheSetting) {
+    auto state = test::makeState();
+    test::addMarker(*state, kSourceMapGenie, 500, 400);
+    test::addMarker(*state, kSourceMapGenie, 800, 400);
+    state->markers.progress.collected.insert(markerKey(kSourceMapGenie, 1));
+    drawPinsLayer(*state);
+    ASSERT_EQ(state->pinHits.size(), 2u);
+    EXPECT_TRUE(state->pinHits[0].collected);
+    EXPECT_FALSE(state->pinHits[1].collected);
+    const DrawCommand* dimmed = findCircleAt(state->drawList, 500, 400, DrawKind::FillCircle);
+    ASSERT_NE(dimmed, nullptr);
+    EXPECT_FLOAT_EQ(dimmed->color.a, 0.4f * 0.88f);
+
+    state->settings.hide_collected = true;
+    state->pinHits.clear();
+    state->drawList.clear();
+    drawPinsLayer(*state);
+    ASSERT_EQ(state->pinHits.size(), 1u);
+    EXPECT_EQ(state->pinHits[0].index, 1);
+}
+
+TEST(PinsLayer, HoveredPinWithLabel) {
+    auto state = test::makeState();
+    const MarkerRef ref = test::addMarker(*state, kSourceMapGenie, 500, 400, 0, u"Vault");
+    state->hovered = ref;
+    drawPinsLayer(*state);
+    ASSERT_EQ(state->pinHits.size(), 1u);
+    const auto& commands = state->drawList.commands();
+    ASSERT_FALSE(commands.empty());
+    const DrawCommand& label = commands.back();
+    ASSERT_EQ(label.kind, DrawKind::Text);
+    EXPECT_EQ(state->drawList.textOf(label), u"[Bank] Vault");
+    // 12 units: 12 x 11.5 + 22 = 160 wide, ending 10 DIPs above the 13.5 DIP pin.
+    EXPECT_NEAR(label.x0, 420.0f, 0.001f);
+    EXPECT_NEAR(label.y0, 400.0f - 13.5f - 34.0f, 0.001f);
+    EXPECT_NEAR(label.x1, 580.0f, 0.001f);
+    EXPECT_NEAR(label.y1, 400.0f - 13.5f - 10.0f, 0.001f);
+    EXPECT_EQ(commands.front().kind, DrawKind::FillCircle);  // highlight ring first
+    EXPECT_FLOAT_EQ(commands.front().radius, 13.5f + 7.5f);
+
+    struct WidthCase {
+        size_t length;
+        float width;
+    };
+    for (const WidthCase c : {WidthCase{0, 110}, WidthCase{7, 110}, WidthCase{8, 114},
+                              WidthCase{30, 360}, WidthCase{100, 360}}) {
+        EXPECT_FLOAT_EQ(hoverLabelBox(0, 0, 10, c.length).width(), c.width) << c.length;
+    }
+
+    // A hovered marker of a hidden category is not drawn among the pins, so it cannot be
+    // hovered in the first place; an index past the end draws nothing.
+    state->drawList.clear();
+    state->pinHits.clear();
+    state->hovered = MarkerRef{kSourceMapGenie, 99};
+    drawPinsLayer(*state);
+    EXPECT_EQ(state->pinHits.size(), 1u);
+    EXPECT_EQ(state->drawList.size(), 2u);
+}
+
+TEST(PinsLayer, PinnedPinIsLargerOpaqueAndShowsDespiteFilters) {
+    auto state = test::makeState();
+    state->settings.overlay_opacity = 0.5f;
+    state->settings.hide_collected = true;
+    const MarkerRef ref = test::addMarker(*state, kSourceMapGenie, 500, 400, 1);  // hidden
+    state->markers.progress.collected.insert(markerKey(kSourceMapGenie, 1));
+    state->pinned = ref;
+    state->hovered = ref;
+    state->clockSeconds = 0.0;  // pulse 0.5
+    drawPinsLayer(*state);
+    EXPECT_TRUE(state->pinHits.empty());
+    const auto& commands = state->drawList.commands();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands[0].kind, DrawKind::StrokeCircle);  // the pulse ring
+    EXPECT_FLOAT_EQ(commands[0].radius, 4.0f + 13.5f + 10.0f);
+    EXPECT_FLOAT_EQ(commands[0].color.a, 0.5f * 0.35f + 0.25f);
+    EXPECT_FLOAT_EQ(commands[1].radius, 13.5f + 3.0f + 7.5f);
+    EXPECT_FLOAT_EQ(commands[1].color.a, 0.34f);  // alpha 1.0, not the pin opacity
+    for (const DrawCommand& command : commands) {
+        EXPECT_NE(command.kind, DrawKind::Text) << "hovering the pinned marker shows no label";
+    }
+}
+
+TEST(PinsLayer, PinnedOffScreenShowsTheEdgeIndicator) {
+    auto state = test::makeState();
+    state->viewWidth = 1280;
+    state->viewHeight = 720;
+    state->pinned = test::addMarker(*state, kSourceMapGenie, -5000, -5000);
+    drawPinsLayer(*state);
+    EXPECT_TRUE(state->pinHits.empty());
+    const auto& commands = state->drawList.commands();
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0].kind, DrawKind::FillCircle);
+    EXPECT_FLOAT_EQ(commands[0].x0, 36.0f);
+    EXPECT_FLOAT_EQ(commands[0].y0, 56.0f);
+    EXPECT_FLOAT_EQ(commands[0].radius, 10.0f);
+    EXPECT_EQ(commands[1].kind, DrawKind::StrokeCircle);
+
+    // Just inside the 16 DIP frame counts as on screen; beyond the bottom right it clamps.
+    state->drawList.clear();
+    state->markers.databaseOf(kSourceMapGenie).markers[0].wx = 9000;
+    state->markers.databaseOf(kSourceMapGenie).markers[0].wy = 9000;
+    drawPinsLayer(*state);
+    ASSERT_EQ(state->drawList.size(), 2u);
+    EXPECT_FLOAT_EQ(state->drawList.commands()[0].x0, 1280.0f - 36.0f);
+    EXPECT_FLOAT_EQ(state->drawList.commands()[0].y0, 720.0f - 36.0f);
+}
+
+TEST(PinsLayer, WorldOffsetShiftsEveryPin) {
+    auto state = test::makeState();
+    state->settings.offset_wx = 12.5;
+    state->settings.offset_wy = -7.0;
+    test::addMarker(*state, kSourceGamersky, 500, 400);
+    drawPinsLayer(*state);
+    ASSERT_EQ(state->pinHits.size(), 1u);
+    EXPECT_FLOAT_EQ(state->pinHits[0].x, 512.5f);
+    EXPECT_FLOAT_EQ(state->pinHits[0].y, 393.0f);
+}
+
+TEST(PinsLayer, ClosedMapOrUnloadedDatabasesDrawNoPins) {
+    auto state = test::makeState();
+    test::addMarker(*state, kSourceGamersky, 500, 400);
+    state->markers.databaseOf(kSourceGamersky).loaded = false;
+    drawPinsLayer(*state);
+    EXPECT_TRUE(state->pinHits.empty());
+    state->markers.databaseOf(kSourceGamersky).loaded = true;
+    state->mapView.viewportWidth = 1.0f;
+    drawPinsLayer(*state);
+    EXPECT_TRUE(state->pinHits.empty());
+}
+
+}  // namespace
+}  // namespace kmap
