@@ -91,8 +91,8 @@ bool createOverlayWindow(OverlayShell& shell, void* moduleHandle, int width, int
 WindowHandle overlayWindowHandle(const OverlayShell& shell);
 void destroyOverlayWindow(OverlayShell& shell);
 void unregisterOverlayClass(OverlayShell& shell, void* moduleHandle);
-// Posts WM_CLOSE to the overlay window when it exists. Any thread.
-void postClose(OverlayShell& shell);
+// Posts WM_CLOSE to the overlay window (null: nothing). Any thread.
+void postClose(WindowHandle overlayWindow);
 
 // The graphics device stack. createDevice builds everything anew (releasing first) and loads
 // the icon atlases and the drawing resources, whose failure does not fail it.

@@ -24,7 +24,6 @@ char overlayToken;
 
 struct OverlayShell {
     std::atomic<bool> windowExists{false};
-    std::atomic<bool> closeRequested{false};
     OverlayWindow* owner = nullptr;
     bool deviceExists = false;
     bool shown = false;
@@ -94,7 +93,6 @@ bool shell::createOverlayWindow(OverlayShell& shell, void*, int width, int heigh
     shell.owner = owner;
     shell.width = width;
     shell.height = height;
-    shell.closeRequested = false;
     shell.windowExists = true;
     return true;
 }
@@ -109,11 +107,8 @@ void shell::destroyOverlayWindow(OverlayShell& shell) {
 
 void shell::unregisterOverlayClass(OverlayShell&, void*) {}
 
-void shell::postClose(OverlayShell& shell) {
-    if (shell.windowExists.load()) {
-        shell.closeRequested = true;
-    }
-}
+// Without messages, stop's clearing of the running flag is what ends the loop.
+void shell::postClose(WindowHandle) {}
 
 bool shell::createDevice(OverlayShell& shell, int width, int height, const std::filesystem::path&) {
     shell.width = std::max(width, 64);

@@ -1,19 +1,47 @@
 #include "overlay/overlay_window.h"
 
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+#include "core/game_bridge.h"
+#include "core/keyboard.h"
+#include "core/log.h"
+#include "core/plugin.h"
+#include "overlay/frame_steps.h"
+#include "overlay/window_placement.h"
 #include "platform/clock.h"
+#include "ui/frame.h"
 
 namespace kmap {
 
 namespace {
+
 OverlayWindow theOverlayWindow;
+
+constexpr int kGameWindowAttempts = 150;
+constexpr uint32_t kGameWindowRetryMs = 100;
+constexpr uint32_t kIdleFrameMs = 16;
+
+double steadyNanoseconds() {
+    return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
 }  // namespace
 
 OverlayWindow& overlayWindow() {
     return theOverlayWindow;
 }
 
+OverlayWindow::OverlayWindow() : shell(makeOverlayShell()) {}
+
 OverlayWindow::~OverlayWindow() {
     stop(false);
+    if (shell != nullptr) {
+        shell::releaseDevice(*shell);
+    }
 }
 
 void OverlayWindow::start(void* module, const std::filesystem::path& folder,
@@ -23,14 +51,37 @@ void OverlayWindow::start(void* module, const std::filesystem::path& folder,
     }
     moduleHandle = module;
     bridge = gameBridge;
-    dataFolder = folder;
-    // The overlay thread is started once the settings, the texts and the window shell exist.
+    state.dataFolder = folder;
+    state.settingsPath = folder / "KarvonaNativeMap.ini";
+    // The script thread and the keyboard callback read settings without a lock: they are
+    // complete before the overlay thread exists.
+    state.settings.load(state.settingsPath);
+    const std::filesystem::path languageFolder = folder / "data" / "lang";
+    state.settings.applyLanguageDefaults(languageFolder);
+    KeyBindings& keys = keyBindings();
+    keys.menuKey = state.settings.menuKeyCode;
+    keys.overlayToggleKey = state.settings.overlayToggleKeyCode;
+    keys.quickCollectKey = state.settings.quickCollectKeyCode;
+    keys.quickTeleportKey = state.settings.quickTeleportKeyCode;
+    if (this == &theOverlayWindow) {
+        setOverlayStopHook([] { theOverlayWindow.stop(true); });
+    }
+
+    threadExited = false;
+    try {
+        thread = std::thread([this] { threadMain(); });
+    } catch (const std::system_error& error) {
+        logMessage("Overlay thread could not be started: %s", error.what());
+        threadExited = true;
+        running = false;
+    }
 }
 
 void OverlayWindow::stop(bool detach) {
     if (!running.exchange(false)) {
         return;
     }
+    shell::postClose(window.load());
     if (detach) {
         for (int poll = 0; poll < 100 && !threadExited.load(); ++poll) {
             platform::sleepMilliseconds(5);
@@ -42,6 +93,249 @@ void OverlayWindow::stop(bool detach) {
         thread.join();
     }
     thread = std::thread();
+}
+
+void OverlayWindow::threadMain() {
+    shell::enterOverlayThread();
+    if (!loadData() || !createWindowAndDevice()) {
+        endThread();
+        return;
+    }
+    frameLoop();
+    shutdown();
+}
+
+bool OverlayWindow::loadData() {
+    const std::filesystem::path dataSubfolder = state.dataFolder / "data";
+    state.markers.loadAll(state.dataFolder);
+    state.markers.applyMarkerTexts(dataSubfolder, state.settings.ui_language);
+
+    catalogLoaded = catalog.load(dataSubfolder / "game_items.txt");
+    if (bridge != nullptr) {
+        bridge->syncEnabled.store(state.settings.game_sync);
+    }
+    learned.load(state.dataFolder / "learned_items.txt");
+    // %llu: the MinGW format check does not know %zu.
+    logMessage("Game sync: %llu known items, %llu learnt by position, %s",
+               static_cast<unsigned long long>(catalog.items().size()),
+               static_cast<unsigned long long>(learned.size()),
+               state.settings.game_sync ? "enabled" : "disabled in settings");
+
+    if (state.settings.cursor_probe >= 2) {
+        cursorProbe.open(state.dataFolder / "cursor_probe.txt");
+    }
+    if (bridge != nullptr) {
+        mapCam.init(bridge->gameBase, bridge->gameBuild);
+    }
+
+    for (int attempt = 0; attempt < kGameWindowAttempts && running.load(); ++attempt) {
+        gameWindow = findGameWindow();
+        if (gameWindow != nullptr) {
+            break;
+        }
+        platform::sleepMilliseconds(kGameWindowRetryMs);
+    }
+    return running.load();
+}
+
+bool OverlayWindow::createWindowAndDevice() {
+    if (!shell::registerOverlayClass(*shell, moduleHandle)) {
+        return false;
+    }
+    const DeviceInfo before = shell::deviceInfo(*shell);
+    if (!shell::createOverlayWindow(*shell, moduleHandle, before.width, before.height, this)) {
+        return false;
+    }
+    window = shell::overlayWindowHandle(*shell);
+
+    int width = 1920;
+    int height = 1080;
+    GameWindowSample sample;
+    if (gameWindow != nullptr) {
+        shell::sampleGameWindow(*shell, gameWindow, sample);
+        if (sample.clientKnown) {
+            width = std::max(sample.clientRight - sample.clientLeft, 640);
+            height = std::max(sample.clientBottom - sample.clientTop, 360);
+        }
+    }
+    if (!shell::createDevice(*shell, width, height, state.dataFolder)) {
+        shell::destroyOverlayWindow(*shell);
+        window = nullptr;
+        return false;
+    }
+    state.atlasMask = shell::atlasMask(*shell);
+    const DeviceInfo info = shell::deviceInfo(*shell);
+    logMessage(
+        "KarvonaNativeMap overlay ready (%dx%d, DPI=%.0f, waitable=%d, syncDelay=%dms, "
+        "presentation=%s). Menu=%s, Toggle=%s",
+        info.width, info.height, static_cast<double>(info.dpi), info.waitable ? 1 : 0,
+        state.settings.sync_delay_ms, info.presentation, state.settings.menu_key.c_str(),
+        state.settings.overlay_toggle_key.c_str());
+    return true;
+}
+
+void OverlayWindow::frameLoop() {
+    double previous = steadyNanoseconds();
+    while (running.load()) {
+        if (bridge != nullptr && bridge->quit.load()) {
+            break;
+        }
+        if (visible) {
+            shell::waitForFrame(*shell);
+        }
+        if (!shell::pumpMessages()) {
+            running = false;
+        }
+        if (!running.load()) {
+            break;
+        }
+        const double now = steadyNanoseconds();
+        const double dt = std::clamp((now - previous) / 1e9, 0.001, 0.05);
+        runFrame(now / 1e9, dt);
+        previous = now;
+    }
+}
+
+void OverlayWindow::runFrame(double nowSeconds, double dt) {
+    mapCam.update(nowSeconds, state.settings.sync_delay_ms, state.mapView);
+    if (bridge != nullptr) {
+        bridge->mapOpen.store(state.mapView.open);
+        DrainedFinds finds = bridge->drainFinds();
+        if ((!finds.collectedIds.empty() || !finds.foundItems.empty()) && catalogLoaded &&
+            state.settings.game_sync) {
+            matchGameFinds(state, catalog, learned, finds);
+        }
+    }
+    trackGameWindow();
+
+    DeviceInfo device = shell::deviceInfo(*shell);
+    const float cameraWidth = state.mapView.viewportWidth;
+    const float cameraHeight = state.mapView.viewportHeight;
+    projectionDetector.apply(state.mapView, device.width, device.height);
+    projectionLog.note(cameraWidth, cameraHeight, state.mapView, device.width, device.height,
+                       device.dpi);
+
+    const PlayerState player = bridge != nullptr ? bridge->readPlayer() : PlayerState{};
+    cursorProbe.frame(nowSeconds, state.mapView, mapCam, gameWindow);
+
+    if (bridge != nullptr && nowSeconds >= nextBlipTime) {
+        nextBlipTime = nowSeconds + 1.0;
+        if (state.settings.minimap_blips > 0 && state.settings.overlay_enabled && player.valid) {
+            std::vector<BlipTarget> targets;
+            chooseBlipTargets(state, player, targets);
+            bridge->publishBlipTargets(std::move(targets));
+            blipsPublished = true;
+        } else if (blipsPublished && player.valid) {
+            bridge->publishBlipTargets({});
+            blipsPublished = false;
+        }
+    }
+    if (bridge != nullptr) {
+        runInputFrame(state, *bridge, player, gameWindow, device.dpi, dt);
+    }
+
+    device = shell::deviceInfo(*shell);
+    if (!visible || !device.canDraw) {
+        platform::sleepMilliseconds(kIdleFrameMs);
+        return;
+    }
+    drawFrame(state, player, static_cast<float>(device.width) * 96.0f / device.dpi,
+              static_cast<float>(device.height) * 96.0f / device.dpi);
+    const FrameResult result = shell::drawAndPresent(*shell, state.drawList);
+    if (result == FrameResult::DeviceLost) {
+        shell::createDevice(*shell, device.width, device.height, state.dataFolder);
+        state.atlasMask = shell::atlasMask(*shell);
+    }
+    if (shell::presentationNeedsPacing(*shell)) {
+        platform::sleepMilliseconds(kIdleFrameMs);
+    }
+}
+
+WindowHandle OverlayWindow::findGameWindow() {
+    if (gameWindow != nullptr && shell::isVisibleWindow(gameWindow)) {
+        return gameWindow;
+    }
+    shell::listTopLevelWindows(windowList);
+    return chooseGameWindow(windowList, shell::currentProcessId(), window.load());
+}
+
+void OverlayWindow::trackGameWindow() {
+    gameWindow = findGameWindow();
+    if (gameWindow == nullptr || window.load() == nullptr) {
+        return;
+    }
+    GameWindowSample sample;
+    shell::sampleGameWindow(*shell, gameWindow, sample);
+    const DeviceInfo device = shell::deviceInfo(*shell);
+    TrackingState tracking;
+    tracking.mapOpen = state.mapView.open;
+    tracking.menuOpen = state.menuOpen;
+    tracking.showNearbyHud = state.settings.show_nearby_hud;
+    tracking.toastShowing = state.toastTimeLeft > 0.0;
+    tracking.visible = visible;
+    tracking.width = device.width;
+    tracking.height = device.height;
+    tracking.dpi = device.dpi;
+    const TrackingDecision decision = decideTracking(sample, tracking);
+    if (decision.closeMenu) {
+        setInteractive(false);
+    }
+    if (decision.changeVisibility) {
+        shell::showOverlay(*shell, decision.show);
+        visible = decision.visible;
+    }
+    if (!decision.visible) {
+        return;
+    }
+    if (decision.move) {
+        shell::placeOverlay(*shell, decision.x, decision.y, decision.width, decision.height);
+    }
+    if (decision.resize) {
+        shell::resizeTarget(*shell, decision.width, decision.height);
+    }
+}
+
+void OverlayWindow::setInteractive(bool on) {
+    if (on == state.menuOpen) {
+        return;
+    }
+    state.menuOpen = on;
+    state.searchActive = false;
+    if (bridge != nullptr) {
+        bridge->overlayInteractive.store(on);
+    }
+    if (window.load() == nullptr) {
+        return;
+    }
+    shell::setInteractiveStyle(*shell, on, gameWindow);
+    if (on) {
+        visible = true;
+    }
+}
+
+void OverlayWindow::restoreClickThrough() {
+    state.menuOpen = false;
+    state.searchActive = false;
+    if (bridge != nullptr) {
+        bridge->overlayInteractive.store(false);
+    }
+    shell::setInteractiveStyle(*shell, false, gameWindow);
+}
+
+void OverlayWindow::shutdown() {
+    if (state.menuOpen) {
+        restoreClickThrough();
+    }
+    shell::releaseDevice(*shell);
+    shell::destroyOverlayWindow(*shell);
+    window = nullptr;
+    shell::unregisterOverlayClass(*shell, moduleHandle);
+    endThread();
+}
+
+void OverlayWindow::endThread() {
+    shell::leaveOverlayThread();
+    threadExited = true;
 }
 
 }  // namespace kmap

@@ -5,11 +5,22 @@
 //
 // Threads: `start` runs on the host's script thread; `stop` runs from the module's detach
 // handler or the destructor, never from the overlay thread. After `start` only the overlay
-// thread touches the overlay's data.
+// thread touches the overlay's data, except the settings the script thread and the keyboard
+// callback read (complete before the thread starts, never changed by a command).
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <thread>
+#include <vector>
+
+#include "game/game_item_catalog.h"
+#include "game/learned_items.h"
+#include "mapcam/map_view.h"
+#include "mapcam/native_map_cam.h"
+#include "overlay/cursor_probe.h"
+#include "overlay/overlay_shell.h"
+#include "ui/overlay_state.h"
 
 namespace kmap {
 
@@ -17,14 +28,15 @@ struct GameBridge;
 
 class OverlayWindow {
 public:
-    OverlayWindow() = default;
+    OverlayWindow();
     ~OverlayWindow();
     OverlayWindow(const OverlayWindow&) = delete;
     OverlayWindow& operator=(const OverlayWindow&) = delete;
 
     // Loads the settings and the interface texts on the calling thread, then starts the overlay
     // thread. A second call while running does nothing. `bridge` may be null: every step that
-    // needs the game is then skipped.
+    // needs the game is then skipped. When the thread cannot be created the call logs it and
+    // the overlay stays stopped.
     void start(void* moduleHandle, const std::filesystem::path& dataFolder, GameBridge* bridge);
 
     // Ends the overlay thread. `detach` is true while the module is being unloaded: then the
@@ -35,10 +47,46 @@ public:
     // The window procedure's WM_CLOSE: the frame loop ends at its next check.
     void windowClosing() { running.store(false); }
 
+    // Menu open (the overlay takes input and the foreground) or closed (click-through).
+    // Overlay thread.
+    void setInteractive(bool on);
+
+    // The settings as loaded by start (for the script thread's few lock-free reads).
+    const Settings& settings() const { return state.settings; }
+    bool threadHasExited() const { return threadExited.load(); }
+
 private:
+    void threadMain();
+    // Start-up steps before the window exists; false when the thread is to end.
+    bool loadData();
+    bool createWindowAndDevice();
+    void frameLoop();
+    void runFrame(double nowSeconds, double dt);
+    void shutdown();
+    void endThread();
+    WindowHandle findGameWindow();
+    void trackGameWindow();
+    void restoreClickThrough();
+
     void* moduleHandle = nullptr;
     GameBridge* bridge = nullptr;
-    std::filesystem::path dataFolder;
+    std::atomic<WindowHandle> window{nullptr};
+    WindowHandle gameWindow = nullptr;
+    bool visible = false;
+
+    OverlayShellPtr shell;
+    OverlayState state;
+    NativeMapCam mapCam;
+    GameItemCatalog catalog;
+    bool catalogLoaded = false;
+    LearnedItems learned;
+    CursorProbe cursorProbe;
+    ProjectionSizeDetector projectionDetector;
+    ProjectionLog projectionLog;
+    double nextBlipTime = 0.0;
+    bool blipsPublished = false;
+    std::vector<TopLevelWindow> windowList;
+
     std::atomic<bool> running{false};
     std::atomic<bool> threadExited{true};
     std::thread thread;

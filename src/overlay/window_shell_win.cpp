@@ -188,9 +188,9 @@ void shell::unregisterOverlayClass(OverlayShell& shell, void* moduleHandle) {
     }
 }
 
-void shell::postClose(OverlayShell& shell) {
-    if (shell.window != nullptr) {
-        PostMessageW(static_cast<HWND>(shell.window), WM_CLOSE, 0, 0);
+void shell::postClose(WindowHandle overlayWindow) {
+    if (overlayWindow != nullptr) {
+        PostMessageW(static_cast<HWND>(overlayWindow), WM_CLOSE, 0, 0);
     }
 }
 

@@ -1,0 +1,130 @@
+// The overlay object's life: start, the thread's start-up and frame loop, and the three ways it
+// ends. The native build runs the headless shell; where this process shows no game window the
+// tests that need one are skipped.
+
+#include "overlay/overlay_window.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/game_bridge.h"
+#include "core/host_api.h"
+#include "overlay/window_placement.h"
+
+namespace kmap {
+namespace {
+
+std::mutex linesMutex;
+std::vector<std::string> lines;
+
+void captureLine(const char* line) {
+    std::lock_guard<std::mutex> lock(linesMutex);
+    lines.push_back(line);
+}
+
+bool waitForLine(const std::string& text, int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    do {
+        {
+            std::lock_guard<std::mutex> lock(linesMutex);
+            for (const std::string& line : lines) {
+                if (line.find(text) != std::string::npos) {
+                    return true;
+                }
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
+bool gameWindowInThisProcess() {
+    std::vector<TopLevelWindow> windows;
+    shell::listTopLevelWindows(windows);
+    return chooseGameWindow(windows, shell::currentProcessId(), nullptr) != nullptr;
+}
+
+class OverlayLife : public ::testing::Test {
+protected:
+    void SetUp() override {
+        {
+            std::lock_guard<std::mutex> lock(linesMutex);
+            lines.clear();
+        }
+        hostApi().logLine = captureLine;
+        folder =
+            std::filesystem::temp_directory_path() /
+            ("kmap-overlay-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+        std::filesystem::create_directories(folder, error);
+    }
+    void TearDown() override {
+        hostApi().logLine = nullptr;
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
+    std::filesystem::path folder;
+    GameBridge bridge;
+};
+
+TEST_F(OverlayLife, StartsOnceReportsReadyAndStopsByJoin) {
+    if (!gameWindowInThisProcess()) {
+        GTEST_SKIP() << "no game window in this process";
+    }
+    auto overlay = std::make_unique<OverlayWindow>();
+    bridge.syncEnabled = false;
+    overlay->start(nullptr, folder, &bridge);
+    overlay->start(nullptr, folder / "elsewhere", &bridge);  // ignored
+    ASSERT_TRUE(waitForLine("KarvonaNativeMap overlay ready (", 5000));
+    EXPECT_TRUE(waitForLine("syncDelay=40ms, presentation=", 0));
+    EXPECT_TRUE(waitForLine("). Menu=N, Toggle=O", 0));
+    EXPECT_TRUE(waitForLine("Game sync: 0 known items, 0 learnt by position, enabled", 0));
+    EXPECT_TRUE(bridge.syncEnabled.load());
+    EXPECT_FALSE(overlay->threadHasExited());
+    EXPECT_TRUE(std::filesystem::exists(folder / "KarvonaNativeMap.ini"));
+    overlay->stop(false);
+    EXPECT_TRUE(overlay->threadHasExited());
+    overlay->stop(false);  // not running: nothing
+    EXPECT_FALSE(bridge.mapOpen.load());
+}
+
+TEST_F(OverlayLife, QuitFlagEndsTheLoopAndClearsTheInteractiveFlag) {
+    if (!gameWindowInThisProcess()) {
+        GTEST_SKIP() << "no game window in this process";
+    }
+    OverlayWindow overlay;
+    overlay.start(nullptr, folder, &bridge);
+    ASSERT_TRUE(waitForLine("KarvonaNativeMap overlay ready (", 5000));
+    bridge.quit = true;
+    for (int i = 0; i < 200 && !overlay.threadHasExited(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(overlay.threadHasExited());
+    EXPECT_FALSE(bridge.overlayInteractive.load());
+    overlay.stop(false);
+}
+
+TEST_F(OverlayLife, DetachingStopReturnsWithinItsBound) {
+    OverlayWindow overlay;
+    overlay.start(nullptr, folder, nullptr);
+    const auto before = std::chrono::steady_clock::now();
+    overlay.stop(true);
+    const auto waited = std::chrono::steady_clock::now() - before;
+    // The wait is bounded by 100 polls of 5 ms; a generous ceiling keeps slow machines green.
+    EXPECT_LT(waited, std::chrono::seconds(3));
+    // A thread left detached still ends by itself once it sees running cleared.
+    for (int i = 0; i < 400 && !overlay.threadHasExited(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(overlay.threadHasExited());
+}
+
+}  // namespace
+}  // namespace kmap
