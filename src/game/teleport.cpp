@@ -1,13 +1,13 @@
 #include "game/teleport.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 #include "core/host_api.h"
 #include "core/log.h"
 #include "core/natives.h"
+#include "i18n/format.h"
 #include "platform/clock.h"
+#include "platform/utf.h"
 
 namespace kmap {
 
@@ -21,50 +21,10 @@ constexpr float kClearance = 1.2f;
 constexpr int kMaxAttempts = 95;
 constexpr uint32_t kSearchMilliseconds = 2200;
 constexpr int kAttemptsBeforeGivingUpOnArea = 18;
+constexpr size_t kDoneTextBudget = 512;  // UTF-16 units of the done message
 
 bool acceptedGround(float height) {
     return std::isfinite(height) && height > kLowestGround && height < kHighestGround;
-}
-
-// True when every conversion of `format` fits the argument list (const char*, double, double,
-// double) in order, so that the translated text can never make printf read a wrong argument.
-bool doneFormatFits(std::string_view format) {
-    int conversion = 0;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%') {
-            continue;
-        }
-        ++i;
-        if (i < format.size() && format[i] == '%') {
-            continue;
-        }
-        while (i < format.size() && std::strchr("-+ #0", format[i]) != nullptr) {
-            ++i;
-        }
-        while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
-            ++i;
-        }
-        if (i < format.size() && format[i] == '.') {
-            ++i;
-            while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
-                ++i;
-            }
-        }
-        if (i < format.size() && format[i] == 'l' && conversion > 0) {
-            ++i;  // "%lf" is the same conversion as "%f"
-        }
-        if (i >= format.size()) {
-            return false;
-        }
-        char type = format[i];
-        bool fits = conversion == 0 ? type == 's'
-                                    : conversion < 4 && std::strchr("fFeEgGaA", type) != nullptr;
-        if (!fits) {
-            return false;
-        }
-        ++conversion;
-    }
-    return true;
 }
 
 Vec3f at(float x, float y, float z) {
@@ -85,18 +45,10 @@ void waitOneFrame() {
 
 std::string formatTeleportDone(std::string_view doneText, const std::string& title, double x,
                                double y, double z) {
-    if (!doneFormatFits(doneText)) {
-        return title;
-    }
-    std::string format(doneText);
-    int length = std::snprintf(nullptr, 0, format.c_str(), title.c_str(), x, y, z);
-    if (length <= 0) {
-        return title;
-    }
-    std::string message(static_cast<size_t>(length) + 1, '\0');
-    std::snprintf(message.data(), message.size(), format.c_str(), title.c_str(), x, y, z);
-    message.resize(static_cast<size_t>(length));
-    return message;
+    // The text comes from a language file: it goes through the typed formatter, which never
+    // reads an argument its conversion does not match.
+    std::string message = toNarrow(formatWide(kDoneTextBudget, toWide(doneText), title, x, y, z));
+    return message.empty() ? title : message;
 }
 
 void teleport(const TeleportRequest& request, GameBridge& bridge) {

@@ -18,9 +18,10 @@ namespace kmap {
 // and unfrozen.
 void teleport(const TeleportRequest& request, GameBridge& bridge);
 
-// The done message: `doneText` formatted with the title, x, y and height. A format whose
-// conversions do not fit these arguments (one %s, then up to three floating-point conversions,
-// and %%), or one that produces no characters, gives the title alone.
+// The done message: `doneText` (one %s, then three real conversions such as %.0f) formatted
+// with the title, x, y and height by the typed text formatter, so a conversion that does not
+// fit its argument is written as it stands and nothing else is read. A message without
+// characters is the title alone.
 std::string formatTeleportDone(std::string_view doneText, const std::string& title, double x,
                                double y, double z);
 

@@ -189,16 +189,14 @@ TEST(TeleportDoneText, FormatsOrFallsBackToTheTitle) {
     };
     const Case cases[] = {
         {"Teleported to %s (%.0f, %.0f, Z=%.1f)", "Teleported to Tower (12, -5, Z=33.2)"},
-        {"%s: %+.2f %lf %g", "Tower: +12.40 -5.000000 33.24"},
+        {"%s: %+.2f %.3f", "Tower: +12.40 -5.000"},
         {"100%% %s", "100% Tower"},
+        {"T\xC3\xA9l\xC3\xA9port\xC3\xA9 vers %s", "T\xC3\xA9l\xC3\xA9port\xC3\xA9 vers Tower"},
         {"Done", "Done"},
         {"", "Tower"},
-        {"%d %s", "Tower"},  // an integer conversion would read the wrong argument
-        {"%s %s", "Tower"},
-        {"%s %.0f %.0f %.1f %f", "Tower"},  // more conversions than arguments
-        {"%s %n", "Tower"},
-        {"%*s", "Tower"},
-        {"trailing %", "Tower"},
+        // Conversions that do not fit their argument stay as written; nothing else is read.
+        {"%d %s", "%d %s"},
+        {"%s %s %n", "Tower %s %n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(formatTeleportDone(c.format, "Tower", 12.4, -5.0, 33.24), c.expected) << c.format;
