@@ -1,7 +1,8 @@
 #pragma once
 
 // A small PNG writer for the icon atlases: 8-bit RGBA, no interlace, one IDAT chunk holding a
-// zlib stream of stored deflate blocks (CRC-32 and Adler-32 as the formats define them).
+// zlib stream of one deflate block with the fixed Huffman codes (CRC-32 and Adler-32 as the
+// formats define them).
 // The same pixels always give the same bytes.
 
 #include <cstdint>
