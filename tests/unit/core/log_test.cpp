@@ -2,53 +2,22 @@
 
 #include <string>
 
+#include "check_support.h"
 #include "core/log.h"
 #include "fake_host.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace kmap {
 namespace {
 
 using test::FakeHost;
 
-// Collects what the plug-in writes to the debugger output while `run` runs: standard error on
-// Linux; on Windows the exception that OutputDebugStringA raises for a debugger, seen by a
-// vectored handler before the system's own handler swallows it.
-#ifdef _WIN32
-std::string* debugSink = nullptr;
-
-LONG CALLBACK collectDebugString(EXCEPTION_POINTERS* info) {
-    const EXCEPTION_RECORD* record = info->ExceptionRecord;
-    if (record->ExceptionCode == DBG_PRINTEXCEPTION_C && record->NumberParameters >= 2 &&
-        debugSink != nullptr) {
-        const size_t length = static_cast<size_t>(record->ExceptionInformation[0]);
-        const char* text = reinterpret_cast<const char*>(record->ExceptionInformation[1]);
-        debugSink->append(text, length > 0 ? length - 1 : 0);
-    }
-    return EXCEPTION_CONTINUE_SEARCH;
-}
-
+// What the plug-in writes to the debugger output while `run` runs.
 template <typename Run>
 std::string captureDebugOutput(Run run) {
-    std::string captured;
-    debugSink = &captured;
-    void* handler = AddVectoredExceptionHandler(1, collectDebugString);
+    standin::check::startDebugCapture();
     run();
-    RemoveVectoredExceptionHandler(handler);
-    debugSink = nullptr;
-    return captured;
+    return standin::check::stopDebugCapture();
 }
-#else
-template <typename Run>
-std::string captureDebugOutput(Run run) {
-    testing::internal::CaptureStderr();
-    run();
-    return testing::internal::GetCapturedStderr();
-}
-#endif
 
 TEST(Log, LineCarriesThePrefixAndGoesToTheHost) {
     FakeHost host;

@@ -1,0 +1,168 @@
+// karvona-hostcheck: loads the plug-in into the stand-in host and checks its shell end to end.
+//
+//   karvona-hostcheck bound <plug-in> <bridge offset, hex>
+//       attach binds and registers the keyboard callback and the script entry; the script runs
+//       one tick per frame; a fresh key press raises its bridge flag once; unloading removes
+//       the registrations and ends the script. The bridge offset is the position of the
+//       plug-in's bridge record in its image (taken from the plug-in's symbol table by the
+//       test), through which the check reads the key flag the way the overlay would.
+//   karvona-hostcheck lacking <entry> <plug-in>
+//       the host lacks one entry point: without a required one the plug-in stays inert (its
+//       debugger line, nothing registered); without an optional one it still binds and never
+//       calls it.
+//
+// Prints what it checks and "hostcheck: ok" at the end; exits 1 at the first failure.
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "check_support.h"
+#include "core/game_bridge.h"
+#include "standin_host.h"
+
+namespace host = kmap::standin::host;
+namespace check = kmap::standin::check;
+
+namespace {
+
+const std::string kInactiveLine = "[KarvonaNativeMap] ViceHook.dll not found; plugin inactive.\n";
+
+int failures = 0;
+
+void expect(bool condition, const std::string& what) {
+    std::printf("%s: %s\n", condition ? "ok  " : "FAIL", what.c_str());
+    if (!condition) {
+        ++failures;
+    }
+}
+
+// Position of a field inside the plug-in's bridge; both are built from the same header.
+template <typename Field>
+size_t offsetInBridge(Field kmap::GameBridge::*field) {
+    static kmap::GameBridge probe;
+    return static_cast<size_t>(reinterpret_cast<const char*>(&(probe.*field)) -
+                               reinterpret_cast<const char*>(&probe));
+}
+
+void* loadPlugin(const std::string& path, std::string& debugOutput) {
+    check::startDebugCapture();
+    void* plugin = check::loadLibrary(path);
+    debugOutput = check::stopDebugCapture();
+    if (plugin == nullptr) {
+        std::printf("cannot load %s: %s\n", path.c_str(), check::loadError().c_str());
+    }
+    return plugin;
+}
+
+int checkBound(const std::string& path, uintptr_t bridgeOffset) {
+    host::setLogSink([](const std::string& line) { std::printf("host log: %s\n", line.c_str()); });
+    std::string debugOutput;
+    void* plugin = loadPlugin(path, debugOutput);
+    if (plugin == nullptr) {
+        return 1;
+    }
+    const uintptr_t base = check::libraryBase(plugin);
+    expect(debugOutput.empty(), "attach writes nothing to the debugger output");
+
+    const std::vector<host::Record> all = host::records();
+    expect(all.size() == 2 && all[0].entry == "keyboardHandlerRegister" &&
+               all[1].entry == "scriptRegister",
+           "attach registers the keyboard callback, then the script entry");
+    expect(host::keyboardHandlerCount() == 1, "one keyboard callback registered");
+    expect(reinterpret_cast<uintptr_t>(host::scriptModule()) == base,
+           "the script is registered with the plug-in's module handle");
+    expect(host::scriptState() == host::ScriptState::Registered, "the script waits for a frame");
+
+    bool framesRan = true;
+    for (uint64_t frame = 1; frame <= 5; ++frame) {
+        framesRan = framesRan && host::runFrame() && host::scriptWaitCount() == frame;
+    }
+    expect(framesRan, "the script runs one tick per host frame (5 frames, 5 waits)");
+    expect(host::scriptState() == host::ScriptState::Waiting, "the script waits for frame 6");
+
+    auto* bridge = reinterpret_cast<char*>(base + bridgeOffset);
+    auto* menuKey = reinterpret_cast<std::atomic<bool>*>(
+        bridge + offsetInBridge(&kmap::GameBridge::menuKeyPressed));
+    auto* collectKey = reinterpret_cast<std::atomic<bool>*>(
+        bridge + offsetInBridge(&kmap::GameBridge::collectKeyPressed));
+    expect(!menuKey->load(), "no menu key press before any key event");
+    host::keyEvent('N', true);
+    expect(menuKey->exchange(false), "a fresh press of N raises the menu key flag");
+    host::keyEvent('N', true);
+    expect(!menuKey->load(), "the repeat of the held key does not raise it again");
+    host::keyEvent('N', false);
+    expect(!menuKey->load(), "the release does not raise it");
+    host::pressKey('C');
+    expect(!collectKey->load(), "the quick-collect key is ignored while the map is closed");
+    host::pressKey('N');
+    expect(menuKey->exchange(false), "the next fresh press raises it again");
+
+    host::clearRecords();
+    expect(check::unloadLibrary(plugin), "the plug-in unloads");
+    const std::vector<host::Record> detach = host::records();
+    expect(detach.size() == 2 && detach[0].entry == "keyboardHandlerUnregister" &&
+               detach[1].entry == "scriptUnregister" &&
+               detach[1].value == static_cast<uint64_t>(base),
+           "detach unregisters the keyboard callback, then the script");
+    expect(host::keyboardHandlerCount() == 0, "no keyboard callback left");
+    expect(host::scriptState() == host::ScriptState::Returned,
+           "the script saw the quit flag and returned");
+    expect(!host::runFrame(), "no script runs after the unload");
+    return failures == 0 ? 0 : 1;
+}
+
+bool isRequired(const std::string& entry) {
+    return entry == "scriptRegister" || entry == "scriptWait" || entry == "nativeInit" ||
+           entry == "nativeCall";
+}
+
+int checkLacking(const std::string& entry, const std::string& path) {
+    expect(host::lackEntry(entry), "the host lacks " + entry);
+    std::string debugOutput;
+    void* plugin = loadPlugin(path, debugOutput);
+    if (plugin == nullptr) {
+        return 1;
+    }
+    if (isRequired(entry)) {
+        expect(debugOutput == kInactiveLine, "the plug-in writes its inactive line");
+        expect(host::records().empty(), "nothing is registered");
+        expect(!host::runFrame(), "no script to run");
+    } else {
+        expect(debugOutput.empty(), "the plug-in binds without the optional entry");
+        expect(host::recordCount("scriptRegister") == 1, "the script entry is registered");
+        expect(host::recordCount("keyboardHandlerRegister") ==
+                   (entry == "keyboardHandlerRegister" ? 0u : 1u),
+               "the keyboard callback is registered where the host offers it");
+        expect(host::runFrame() && host::runFrame(), "the script runs frames");
+    }
+    expect(check::unloadLibrary(plugin), "the plug-in unloads");
+    if (isRequired(entry)) {
+        expect(host::records().empty(), "the inert plug-in unregisters nothing");
+    } else {
+        expect(host::recordCount(entry) == 0, "the plug-in never called " + entry);
+        expect(entry == "scriptUnregister" || host::recordCount("scriptUnregister") == 1,
+               "the script is unregistered where the host offers it");
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    int result = 2;
+    if (argc == 4 && std::strcmp(argv[1], "bound") == 0) {
+        result = checkBound(argv[2], static_cast<uintptr_t>(std::strtoull(argv[3], nullptr, 16)));
+    } else if (argc == 4 && std::strcmp(argv[1], "lacking") == 0) {
+        result = checkLacking(argv[2], argv[3]);
+    } else {
+        std::fprintf(stderr,
+                     "usage: karvona-hostcheck bound <plug-in> <bridge offset>\n"
+                     "       karvona-hostcheck lacking <entry> <plug-in>\n");
+        return 2;
+    }
+    std::printf("hostcheck: %s\n", result == 0 ? "ok" : "FAILED");
+    return result;
+}
