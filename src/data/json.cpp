@@ -1,8 +1,10 @@
 #include "data/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -225,28 +227,29 @@ bool parseInto(std::string_view text, size_t& cursor, JsonValue& out, int depth)
         return c == '{' ? parseObject(text, cursor, out, depth)
                         : parseArray(text, cursor, out, depth);
     }
-    if (matchLiteral(text, cursor, "true")) {
+    if (c == '-' || isDigit(c)) {
+        if (!parseNumber(text, cursor, out.number)) {
+            return false;
+        }
+        out.kind = JsonKind::Number;
+        return true;
+    }
+    // Only bytes that can start a literal are compared with one.
+    if (c == 't' && matchLiteral(text, cursor, "true")) {
         out.kind = JsonKind::Bool;
         out.boolean = 1;
         return true;
     }
-    if (matchLiteral(text, cursor, "false")) {
+    if (c == 'f' && matchLiteral(text, cursor, "false")) {
         out.kind = JsonKind::Bool;
         out.boolean = 0;
         return true;
     }
-    if (matchLiteral(text, cursor, "null")) {
+    if (c == 'n' && matchLiteral(text, cursor, "null")) {
         out.kind = JsonKind::Null;
         return true;
     }
-    if (c != '-' && !isDigit(c)) {
-        return false;
-    }
-    if (!parseNumber(text, cursor, out.number)) {
-        return false;
-    }
-    out.kind = JsonKind::Number;
-    return true;
+    return false;
 }
 
 }  // namespace
@@ -287,9 +290,13 @@ bool parseString(std::string_view text, size_t& cursor, std::string& out) {
     out.clear();
     while (cursor < text.size()) {
         // Copy the run up to the next quote or backslash in one piece.
-        size_t runEnd = cursor;
-        while (runEnd < text.size() && text[runEnd] != '"' && text[runEnd] != '\\') {
-            ++runEnd;
+        // The quote is found first, so that the search for a backslash never runs past it.
+        size_t runEnd = text.find('"', cursor);
+        if (runEnd == std::string_view::npos) {
+            runEnd = text.size();
+        }
+        if (const void* backslash = std::memchr(text.data() + cursor, '\\', runEnd - cursor)) {
+            runEnd = static_cast<size_t>(static_cast<const char*>(backslash) - text.data());
         }
         out.append(text.data() + cursor, runEnd - cursor);
         cursor = runEnd;

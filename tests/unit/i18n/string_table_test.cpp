@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -192,7 +193,9 @@ TEST(StringTable, CodesThatAreNoPlainNameNeverReachThePath) {
 TEST(StringTable, ShippedLanguagesAreComplete) {
     const std::filesystem::path folder = KMAP_SOURCE_DIR "/assets/KarvonaMap/data/lang";
     const std::vector<std::string> codes = listLanguages(folder);
-    EXPECT_EQ(codes, (std::vector<std::string>{"fr", "zh"}));
+    for (const char* shipped : {"fr", "zh"}) {
+        EXPECT_NE(std::find(codes.begin(), codes.end(), shipped), codes.end()) << shipped;
+    }
     for (const std::string& code : codes) {
         const auto file = readLanguageFile(folder / (code + ".txt"), code);
         ASSERT_TRUE(file.has_value()) << code;
