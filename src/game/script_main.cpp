@@ -13,17 +13,6 @@
 
 namespace kmap {
 
-namespace {
-
-// The settings record that OverlayWindow::start loaded, read by the loop without a lock. Until
-// the overlay hands its record out, the loop works with the defaults (stat probe and minimap
-// catalog off, the default blip style).
-const Settings* overlaySettingsForScript() {
-    return nullptr;
-}
-
-}  // namespace
-
 void scriptMain() {
     const HostApi& host = hostApi();
     GameBridge& bridge = gameBridge();
@@ -39,8 +28,10 @@ void scriptMain() {
 
     overlayWindow().start(module, folder, &bridge);
 
+    // The settings the overlay loaded in start; the loop reads them without a lock (no command
+    // changes the few it reads).
     ScriptLoop loop;
-    if (!loop.startUp(folder, bridge, overlaySettingsForScript())) {
+    if (!loop.startUp(folder, bridge, &overlayWindow().settings())) {
         return;
     }
     while (loop.tick()) {
