@@ -364,6 +364,9 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
          "expect_file NAME contains \"TEXT\" [within SECONDS]"},
         {"expect_player", "n n n", false, true, "expect_player X Y RADIUS [within SECONDS]"},
         {"expect_blips", "i", false, true, "expect_blips AT_LEAST [within SECONDS]"},
+        {"expect_script", "w", false, true, "expect_script registered|running|returned [within S]"},
+        {"expect_native_calls", "w i", false, true,
+         "expect_native_calls NAME AT_LEAST [within SECONDS]"},
         {"quit", "", false, false, "quit"},
     };
     return commands;
@@ -466,7 +469,12 @@ ScenarioParse parseScenario(std::string_view text) {
             step.args[0].text != "absent") {
             return fail("'player' takes present or absent");
         }
-        if ((step.command == "native") && nativeIndexByName(step.args[0].text) < 0) {
+        if (step.command == "expect_script" && step.args[0].text != "registered" &&
+            step.args[0].text != "running" && step.args[0].text != "returned") {
+            return fail("'expect_script' takes registered, running or returned");
+        }
+        if ((step.command == "native" || step.command == "expect_native_calls") &&
+            nativeIndexByName(step.args[0].text) < 0) {
             return fail("unknown native '" + step.args[0].text + "'");
         }
         if (step.command == "native" && !parseNativeMode(step.args[1].text)) {

@@ -1,0 +1,83 @@
+#pragma once
+
+// The stand-in game: its module image with the map camera, the world, the host, its window
+// and the loaded plug-in, driven one game frame at a time (about 60 a second): world step,
+// camera writer frame, host frame (the plug-in's script tick), window paint.
+//
+// Thread use: the thread that called start (the game's main thread), only. The host's script
+// thread and the plug-in's overlay thread reach the world and the image through their locks.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "game_window.h"
+#include "host_link.h"
+#include "module_image.h"
+#include "plugin_library.h"
+#include "scenario.h"
+#include "world.h"
+
+namespace kmap::standin {
+
+struct GameOptions {
+    std::filesystem::path plugin;     // the plug-in library to load
+    std::filesystem::path out;        // log, screenshots and reports
+    std::filesystem::path worldFile;  // optional world file; the built-in world otherwise
+    ScenarioSettings settings;
+};
+
+class Game {
+public:
+    static constexpr double kFrameSeconds = 1.0 / 60.0;
+
+    Game();
+    ~Game();
+
+    // Sets everything up and loads the plug-in. False with a reason on any failure.
+    bool start(const GameOptions& options, std::string& error);
+    // Runs one game frame and sleeps to the next frame's start.
+    void frame();
+    double now() const;  // seconds since start
+
+    World& world();
+    ModuleImage& image();
+    GameWindow& window();
+    HostLink& host();
+    const std::filesystem::path& outFolder() const;
+    const std::filesystem::path& pluginFolder() const;  // KarvonaMap beside the plug-in
+
+    // A key press and release: to the host's keyboard callback and, with a window, through
+    // the physical keyboard as well.
+    void pressKey(std::uint32_t virtualKey);
+    // Unloads the plug-in (its detach runs) and stops the host. Safe to call twice.
+    void quit();
+    bool running() const;
+
+    // Where the window paints world (x, y) now; false when it does not.
+    bool paintedAt(double x, double y, double& px, double& py) const;
+
+private:
+    void paint();
+
+    World world_;
+    ModuleImage image_;
+    GameWindow window_;
+    HostLink host_;
+    PluginLibrary plugin_;
+    std::filesystem::path out_;
+    std::filesystem::path pluginFolder_;
+    double startTime_ = 0;
+    double lastFrame_ = 0;
+    double nextFrame_ = 0;
+    bool running_ = false;
+    int paintEvery_ = 2;  // GDI paints at half the game rate
+    std::uint64_t frames_ = 0;
+};
+
+// Virtual-key code of a key name as scenarios write it ("N", "F2", "TAB", "[", ...); 0 when
+// unknown.
+std::uint32_t virtualKeyOf(const std::string& name);
+
+}  // namespace kmap::standin

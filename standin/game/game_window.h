@@ -1,0 +1,68 @@
+#pragma once
+
+// The stand-in game's window. On Windows a real top-level window of class "sgaWindowClass"
+// that paints the map list with GDI and takes injected input; elsewhere a headless record of
+// the same state (size, minimised, foreground) so that scenarios run unchanged.
+//
+// Thread use: the thread that called create, only.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "map_painter.h"
+
+namespace kmap::standin {
+
+struct GameWindowInfo {
+    bool exists = false;
+    bool minimized = false;
+    bool foreground = false;
+    int clientWidth = 0, clientHeight = 0;
+};
+
+class GameWindow {
+public:
+    GameWindow();
+    ~GameWindow();
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
+
+    // False (with a reason) when the window cannot be created.
+    bool create(int clientWidth, int clientHeight, std::string& error);
+    bool headless() const;
+    void pump();                          // dispatches pending window messages
+    bool closeRequested() const;          // the user closed the window
+    void present(const MapPaint& paint);  // paints (kept as the last paint when headless)
+    const MapPaint& lastPaint() const;
+    GameWindowInfo info() const;
+
+    // Each returns false with a reason where the platform has no such thing.
+    bool minimize(std::string& error);
+    bool restore(std::string& error);
+    bool resize(int clientWidth, int clientHeight, std::string& error);
+    bool defocus(std::string& error);  // another process's window takes the foreground
+    bool focus(std::string& error);    // the game takes it back
+    bool click(double x, double y, std::string& error);  // client pixels, left button
+    bool moveMouse(double x, double y, std::string& error);
+    bool pressKey(std::uint32_t virtualKey, std::string& error);  // the physical key path
+    bool typeText(const std::u16string& text, std::string& error);
+    bool paste(const std::u16string& text, std::string& error);  // clipboard, then Ctrl+V
+    // A PNG of the whole screen (Windows), or a text account of the last paint (headless,
+    // written beside it as .txt). Returns the file written.
+    bool screenshot(const std::filesystem::path& pngPath, std::filesystem::path& written,
+                    std::string& error);
+
+    void destroy();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The helper mode of the program (`--other-window`): a window of another process that takes
+// the foreground and keeps it until the process is ended (at most `seconds`).
+int runOtherWindow(double seconds);
+
+}  // namespace kmap::standin

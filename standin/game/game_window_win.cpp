@@ -1,0 +1,538 @@
+#include <windows.h>
+
+#include <map>
+#include <vector>
+
+#include "game_window.h"
+
+namespace kmap::standin {
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"sgaWindowClass";
+constexpr wchar_t kOtherClassName[] = L"KarvonaStandinOtherWindow";
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
+
+std::wstring wide(const std::string& text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n);
+    return out;
+}
+
+std::string lastError(const char* call) {
+    return std::string(call) + " failed: " + std::to_string(GetLastError());
+}
+
+COLORREF colorOf(std::uint32_t rgb) {
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+bool sendInputs(std::vector<INPUT>& inputs, std::string& error) {
+    if (inputs.empty()) {
+        return true;
+    }
+    const UINT sent = SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
+    if (sent != inputs.size()) {
+        error = lastError("SendInput");
+        return false;
+    }
+    return true;
+}
+
+INPUT keyInput(WORD vk, WORD scan, DWORD flags) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.wScan = scan;
+    in.ki.dwFlags = flags;
+    return in;
+}
+
+LRESULT CALLBACK otherProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+}  // namespace
+
+struct GameWindow::Impl {
+    HWND hwnd = nullptr;
+    bool closeRequested = false;
+    MapPaint paint;
+    HDC memoryDc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ oldBitmap = nullptr;
+    int bitmapWidth = 0, bitmapHeight = 0;
+    HFONT font = nullptr;
+    PROCESS_INFORMATION other{};
+
+    static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+        auto* self = reinterpret_cast<Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (msg == WM_NCCREATE) {
+            auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+        }
+        if (self) {
+            switch (msg) {
+                case WM_CLOSE:
+                    self->closeRequested = true;
+                    return 0;
+                case WM_ERASEBKGND:
+                    return 1;
+                case WM_PAINT: {
+                    PAINTSTRUCT ps;
+                    HDC dc = BeginPaint(hwnd, &ps);
+                    self->blit(dc);
+                    EndPaint(hwnd, &ps);
+                    return 0;
+                }
+                default:
+                    break;
+            }
+        }
+        return DefWindowProcW(hwnd, msg, wp, lp);
+    }
+
+    void blit(HDC dc) {
+        if (memoryDc) {
+            BitBlt(dc, 0, 0, bitmapWidth, bitmapHeight, memoryDc, 0, 0, SRCCOPY);
+        }
+    }
+
+    void ensureBitmap(int w, int h) {
+        if (memoryDc && w == bitmapWidth && h == bitmapHeight) {
+            return;
+        }
+        releaseBitmap();
+        HDC screen = GetDC(hwnd);
+        memoryDc = CreateCompatibleDC(screen);
+        bitmap = CreateCompatibleBitmap(screen, w, h);
+        ReleaseDC(hwnd, screen);
+        oldBitmap = SelectObject(memoryDc, bitmap);
+        bitmapWidth = w;
+        bitmapHeight = h;
+    }
+
+    void releaseBitmap() {
+        if (memoryDc) {
+            SelectObject(memoryDc, oldBitmap);
+            DeleteObject(bitmap);
+            DeleteDC(memoryDc);
+            memoryDc = nullptr;
+            bitmap = nullptr;
+        }
+    }
+
+    void render(const MapPaint& p) {
+        RECT client;
+        if (!GetClientRect(hwnd, &client) || client.right <= 0 || client.bottom <= 0) {
+            return;
+        }
+        ensureBitmap(client.right, client.bottom);
+        std::map<std::uint32_t, HBRUSH> brushes;
+        std::map<std::uint32_t, HPEN> pens;
+        auto brush = [&](std::uint32_t c) {
+            auto it = brushes.find(c);
+            if (it == brushes.end()) {
+                it = brushes.emplace(c, CreateSolidBrush(colorOf(c))).first;
+            }
+            return it->second;
+        };
+        auto pen = [&](std::uint32_t c) {
+            auto it = pens.find(c);
+            if (it == pens.end()) {
+                it = pens.emplace(c, CreatePen(PS_SOLID, 1, colorOf(c))).first;
+            }
+            return it->second;
+        };
+        HGDIOBJ oldFont = SelectObject(memoryDc, font);
+        SetBkMode(memoryDc, TRANSPARENT);
+        RECT all{0, 0, client.right, client.bottom};
+        FillRect(memoryDc, &all, brush(0x000000));
+        for (const PaintCommand& c : p.commands) {
+            switch (c.kind) {
+                case PaintCommand::Kind::Rect: {
+                    RECT r{LONG(c.x0), LONG(c.y0), LONG(c.x1 + 0.999), LONG(c.y1 + 0.999)};
+                    FillRect(memoryDc, &r, brush(c.color));
+                    break;
+                }
+                case PaintCommand::Kind::Quad: {
+                    const POINT points[4] = {{LONG(c.x0), LONG(c.y0)},
+                                             {LONG(c.x1), LONG(c.y1)},
+                                             {LONG(c.x2), LONG(c.y2)},
+                                             {LONG(c.x3), LONG(c.y3)}};
+                    HGDIOBJ oldPen = SelectObject(memoryDc, pen(c.color));
+                    HGDIOBJ oldBrush = SelectObject(memoryDc, brush(c.color));
+                    Polygon(memoryDc, points, 4);
+                    SelectObject(memoryDc, oldBrush);
+                    SelectObject(memoryDc, oldPen);
+                    break;
+                }
+                case PaintCommand::Kind::Line: {
+                    HGDIOBJ old = SelectObject(memoryDc, pen(c.color));
+                    MoveToEx(memoryDc, int(c.x0), int(c.y0), nullptr);
+                    LineTo(memoryDc, int(c.x1), int(c.y1));
+                    SelectObject(memoryDc, old);
+                    break;
+                }
+                case PaintCommand::Kind::Dot: {
+                    HGDIOBJ oldPen = SelectObject(memoryDc, pen(0x000000));
+                    HGDIOBJ oldBrush = SelectObject(memoryDc, brush(c.color));
+                    Ellipse(memoryDc, int(c.x0) - 4, int(c.y0) - 4, int(c.x0) + 5, int(c.y0) + 5);
+                    SelectObject(memoryDc, oldBrush);
+                    SelectObject(memoryDc, oldPen);
+                    break;
+                }
+                case PaintCommand::Kind::Text: {
+                    const std::wstring text = wide(c.text);
+                    SetTextColor(memoryDc, colorOf(c.color));
+                    TextOutW(memoryDc, int(c.x0), int(c.y0), text.c_str(), int(text.size()));
+                    break;
+                }
+            }
+        }
+        SelectObject(memoryDc, oldFont);
+        for (auto& [color, b] : brushes) {
+            DeleteObject(b);
+        }
+        for (auto& [color, pn] : pens) {
+            DeleteObject(pn);
+        }
+        HDC dc = GetDC(hwnd);
+        blit(dc);
+        ReleaseDC(hwnd, dc);
+    }
+
+    bool clientToScreen(double x, double y, POINT& pt) {
+        pt = {LONG(x), LONG(y)};
+        return ClientToScreen(hwnd, &pt) != 0;
+    }
+
+    void endOther() {
+        if (other.hProcess) {
+            TerminateProcess(other.hProcess, 0);
+            WaitForSingleObject(other.hProcess, 2000);
+            CloseHandle(other.hProcess);
+            CloseHandle(other.hThread);
+            other = {};
+        }
+    }
+};
+
+GameWindow::GameWindow() : impl_(std::make_unique<Impl>()) {}
+
+GameWindow::~GameWindow() {
+    destroy();
+}
+
+bool GameWindow::create(int clientWidth, int clientHeight, std::string& error) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = &Impl::proc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kClassName;
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        error = lastError("RegisterClassExW");
+        return false;
+    }
+    RECT r{0, 0, clientWidth, clientHeight};
+    AdjustWindowRect(&r, kStyle, FALSE);
+    impl_->hwnd =
+        CreateWindowExW(0, kClassName, L"Karvona (stand-in)", kStyle, 0, 0, r.right - r.left,
+                        r.bottom - r.top, nullptr, nullptr, instance, impl_.get());
+    if (!impl_->hwnd) {
+        error = lastError("CreateWindowExW");
+        return false;
+    }
+    impl_->font = CreateFontW(-14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                              DEFAULT_PITCH, L"DejaVu Sans");
+    ShowWindow(impl_->hwnd, SW_SHOW);
+    UpdateWindow(impl_->hwnd);
+    SetForegroundWindow(impl_->hwnd);
+    return true;
+}
+
+bool GameWindow::headless() const {
+    return false;
+}
+
+void GameWindow::pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+bool GameWindow::closeRequested() const {
+    return impl_->closeRequested;
+}
+
+void GameWindow::present(const MapPaint& paint) {
+    impl_->paint = paint;
+    if (impl_->hwnd && !IsIconic(impl_->hwnd)) {
+        impl_->render(paint);
+    }
+}
+
+const MapPaint& GameWindow::lastPaint() const {
+    return impl_->paint;
+}
+
+GameWindowInfo GameWindow::info() const {
+    GameWindowInfo info;
+    if (!impl_->hwnd || !IsWindow(impl_->hwnd)) {
+        return info;
+    }
+    info.exists = true;
+    info.minimized = IsIconic(impl_->hwnd) != 0;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(GetForegroundWindow(), &pid);
+    info.foreground = pid == GetCurrentProcessId();
+    RECT r;
+    if (GetClientRect(impl_->hwnd, &r)) {
+        info.clientWidth = r.right;
+        info.clientHeight = r.bottom;
+    }
+    return info;
+}
+
+bool GameWindow::minimize(std::string&) {
+    ShowWindow(impl_->hwnd, SW_MINIMIZE);
+    return true;
+}
+
+bool GameWindow::restore(std::string&) {
+    ShowWindow(impl_->hwnd, SW_RESTORE);
+    SetForegroundWindow(impl_->hwnd);
+    return true;
+}
+
+bool GameWindow::resize(int clientWidth, int clientHeight, std::string& error) {
+    RECT r{0, 0, clientWidth, clientHeight};
+    AdjustWindowRect(&r, kStyle, FALSE);
+    if (!SetWindowPos(impl_->hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+                      SWP_NOMOVE | SWP_NOZORDER)) {
+        error = lastError("SetWindowPos");
+        return false;
+    }
+    return true;
+}
+
+bool GameWindow::defocus(std::string& error) {
+    impl_->endOther();
+    wchar_t exe[MAX_PATH];
+    if (!GetModuleFileNameW(nullptr, exe, MAX_PATH)) {
+        error = lastError("GetModuleFileNameW");
+        return false;
+    }
+    std::wstring command = L"\"" + std::wstring(exe) + L"\" --other-window";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    AllowSetForegroundWindow(ASFW_ANY);
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &impl_->other)) {
+        error = lastError("CreateProcessW");
+        return false;
+    }
+    // Wait until the other window holds the foreground.
+    for (int i = 0; i < 300; ++i) {
+        pump();
+        DWORD pid = 0;
+        GetWindowThreadProcessId(GetForegroundWindow(), &pid);
+        if (pid == impl_->other.dwProcessId) {
+            return true;
+        }
+        Sleep(10);
+    }
+    error = "the other window did not take the foreground";
+    return false;
+}
+
+bool GameWindow::focus(std::string&) {
+    impl_->endOther();
+    if (IsIconic(impl_->hwnd)) {
+        ShowWindow(impl_->hwnd, SW_RESTORE);
+    }
+    SetForegroundWindow(impl_->hwnd);
+    return true;
+}
+
+bool GameWindow::moveMouse(double x, double y, std::string& error) {
+    POINT pt;
+    if (!impl_->clientToScreen(x, y, pt) || !SetCursorPos(pt.x, pt.y)) {
+        error = lastError("SetCursorPos");
+        return false;
+    }
+    return true;
+}
+
+bool GameWindow::click(double x, double y, std::string& error) {
+    if (!moveMouse(x, y, error)) {
+        return false;
+    }
+    std::vector<INPUT> inputs(2);
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    return sendInputs(inputs, error);
+}
+
+bool GameWindow::pressKey(std::uint32_t virtualKey, std::string& error) {
+    const WORD scan = WORD(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+    std::vector<INPUT> inputs = {keyInput(WORD(virtualKey), scan, 0),
+                                 keyInput(WORD(virtualKey), scan, KEYEVENTF_KEYUP)};
+    return sendInputs(inputs, error);
+}
+
+bool GameWindow::typeText(const std::u16string& text, std::string& error) {
+    std::vector<INPUT> inputs;
+    for (char16_t unit : text) {
+        inputs.push_back(keyInput(0, WORD(unit), KEYEVENTF_UNICODE));
+        inputs.push_back(keyInput(0, WORD(unit), KEYEVENTF_UNICODE | KEYEVENTF_KEYUP));
+    }
+    return sendInputs(inputs, error);
+}
+
+bool GameWindow::paste(const std::u16string& text, std::string& error) {
+    if (!OpenClipboard(impl_->hwnd)) {
+        error = lastError("OpenClipboard");
+        return false;
+    }
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    if (memory) {
+        auto* dst = static_cast<wchar_t*>(GlobalLock(memory));
+        for (size_t i = 0; i < text.size(); ++i) {
+            dst[i] = wchar_t(text[i]);
+        }
+        dst[text.size()] = 0;
+        GlobalUnlock(memory);
+        if (!SetClipboardData(CF_UNICODETEXT, memory)) {
+            GlobalFree(memory);
+            memory = nullptr;
+        }
+    }
+    CloseClipboard();
+    if (!memory) {
+        error = lastError("SetClipboardData");
+        return false;
+    }
+    std::vector<INPUT> inputs = {keyInput(VK_CONTROL, 0, 0), keyInput('V', 0, 0),
+                                 keyInput('V', 0, KEYEVENTF_KEYUP),
+                                 keyInput(VK_CONTROL, 0, KEYEVENTF_KEYUP)};
+    return sendInputs(inputs, error);
+}
+
+bool GameWindow::screenshot(const std::filesystem::path& pngPath, std::filesystem::path& written,
+                            std::string& error) {
+    // ImageMagick takes the whole Xvfb screen; under Wine a Unix program starts like any
+    // other, with Unix paths in its arguments.
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    auto toUnix = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!toUnix) {
+        error = "screenshots need Wine (wine_get_unix_file_name)";
+        return false;
+    }
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(pngPath, ec);
+    char* unixName = toUnix(full.wstring().c_str());
+    if (!unixName) {
+        error = "no Unix name for " + full.string();
+        return false;
+    }
+    std::wstring command = L"Z:\\usr\\bin\\import -window root \"" + wide(unixName) + L"\"";
+    HeapFree(GetProcessHeap(), 0, unixName);
+    std::filesystem::remove(full, ec);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi)) {
+        error = lastError("CreateProcessW(import)");
+        return false;
+    }
+    // Under Wine the handle of a Unix process may be signalled at once: wait for the file to
+    // appear and stop growing.
+    WaitForSingleObject(pi.hProcess, 20000);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    std::uintmax_t lastSize = 0;
+    bool complete = false;
+    for (int i = 0; i < 300 && !complete; ++i) {
+        const std::uintmax_t size = std::filesystem::file_size(full, ec);
+        complete = !ec && size > 0 && size == lastSize;
+        lastSize = ec ? 0 : size;
+        Sleep(50);
+    }
+    if (!complete) {
+        error = "import did not write " + full.string();
+        return false;
+    }
+    written = full;
+    return true;
+}
+
+void GameWindow::destroy() {
+    impl_->endOther();
+    impl_->releaseBitmap();
+    if (impl_->font) {
+        DeleteObject(impl_->font);
+        impl_->font = nullptr;
+    }
+    if (impl_->hwnd) {
+        SetWindowLongPtrW(impl_->hwnd, GWLP_USERDATA, 0);
+        DestroyWindow(impl_->hwnd);
+        impl_->hwnd = nullptr;
+    }
+}
+
+int runOtherWindow(double seconds) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = otherProc;
+    wc.hInstance = instance;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = kOtherClassName;
+    RegisterClassExW(&wc);
+    HWND hwnd =
+        CreateWindowExW(WS_EX_TOPMOST, kOtherClassName, L"Another program", WS_OVERLAPPEDWINDOW,
+                        200, 200, 400, 200, nullptr, nullptr, instance, nullptr);
+    if (!hwnd) {
+        return 1;
+    }
+    ShowWindow(hwnd, SW_SHOW);
+    SetForegroundWindow(hwnd);
+    SetActiveWindow(hwnd);
+    const ULONGLONG end = GetTickCount64() + ULONGLONG(seconds * 1000);
+    MSG msg;
+    while (GetTickCount64() < end) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                return 0;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (GetForegroundWindow() != hwnd) {
+            SetForegroundWindow(hwnd);
+        }
+        Sleep(20);
+    }
+    return 0;
+}
+
+}  // namespace kmap::standin

@@ -1,0 +1,91 @@
+// karvona-standin: the stand-in game. Loads the plug-in inside the stand-in host and plays a
+// scenario against it:
+//
+//     karvona-standin --plugin PATH --out DIR --scenario FILE [--world FILE]
+//
+// Exit codes: 0 passed, 1 an expectation failed, 2 bad arguments or scenario, 3 time limit.
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "game.h"
+#include "scenario.h"
+#include "scenario_runner.h"
+
+using namespace kmap::standin;
+
+namespace {
+
+int usage(const char* why) {
+    std::fprintf(stderr,
+                 "karvona-standin: %s\n"
+                 "usage: karvona-standin --plugin PATH --out DIR --scenario FILE [--world FILE]\n",
+                 why);
+    return kScenarioInvalid;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::filesystem::path plugin, out, scenarioFile, worldFile;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--other-window") {
+            return runOtherWindow(120.0);
+        }
+        if (i + 1 >= argc) {
+            return usage(("missing a value after " + arg).c_str());
+        }
+        if (arg == "--plugin") {
+            plugin = argv[++i];
+        } else if (arg == "--out") {
+            out = argv[++i];
+        } else if (arg == "--scenario") {
+            scenarioFile = argv[++i];
+        } else if (arg == "--world") {
+            worldFile = argv[++i];
+        } else {
+            return usage(("unknown option " + arg).c_str());
+        }
+    }
+    if (plugin.empty() || out.empty() || scenarioFile.empty()) {
+        return usage("--plugin, --out and --scenario are required");
+    }
+    std::ifstream in(scenarioFile, std::ios::binary);
+    if (!in) {
+        return usage(("cannot read the scenario " + scenarioFile.string()).c_str());
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string name = scenarioFile.filename().string();
+    const ScenarioParse parse = parseScenario(text.str());
+    if (!parse.scenario) {
+        std::fprintf(stderr, "karvona-standin: %s:%d: %s\n", name.c_str(), parse.error.line,
+                     parse.error.message.c_str());
+        return kScenarioInvalid;
+    }
+    GameOptions options;
+    options.plugin = plugin;
+    options.out = out;
+    options.worldFile = worldFile;
+    options.settings = parse.scenario->settings;
+    Game game;
+    std::string error;
+    if (!game.start(options, error)) {
+        std::fprintf(stderr, "karvona-standin: %s\n", error.c_str());
+        return kScenarioInvalid;
+    }
+    const ScenarioOutcome outcome = runScenario(game, *parse.scenario, name, std::cout);
+    game.quit();
+    if (outcome.exitCode != kScenarioPassed) {
+        std::fprintf(stderr, "karvona-standin: %s\n", outcome.message.c_str());
+    } else {
+        std::printf("karvona-standin: %s passed\n", name.c_str());
+    }
+    std::fflush(stdout);
+    return outcome.exitCode;
+}

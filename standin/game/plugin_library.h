@@ -1,0 +1,27 @@
+#pragma once
+
+// Loading and unloading the plug-in library, as the host does in the game process.
+
+#include <filesystem>
+#include <string>
+
+namespace kmap::standin {
+
+class PluginLibrary {
+public:
+    PluginLibrary() = default;
+    ~PluginLibrary();
+    PluginLibrary(const PluginLibrary&) = delete;
+    PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+    // Loads the library (its attach entry runs inside). False with the loader's reason.
+    bool load(const std::filesystem::path& path, std::string& error);
+    bool loaded() const;
+    // Unloads it (its detach entry runs inside). Safe to call twice.
+    void unload();
+
+private:
+    void* handle_ = nullptr;
+};
+
+}  // namespace kmap::standin

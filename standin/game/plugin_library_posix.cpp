@@ -1,0 +1,32 @@
+#include <dlfcn.h>
+
+#include "plugin_library.h"
+
+namespace kmap::standin {
+
+PluginLibrary::~PluginLibrary() {
+    unload();
+}
+
+bool PluginLibrary::load(const std::filesystem::path& path, std::string& error) {
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) {
+        const char* why = dlerror();
+        error = why ? why : "dlopen failed";
+        return false;
+    }
+    return true;
+}
+
+bool PluginLibrary::loaded() const {
+    return handle_ != nullptr;
+}
+
+void PluginLibrary::unload() {
+    if (handle_) {
+        dlclose(handle_);
+        handle_ = nullptr;
+    }
+}
+
+}  // namespace kmap::standin

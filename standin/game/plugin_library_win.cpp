@@ -1,0 +1,32 @@
+#include <windows.h>
+
+#include "plugin_library.h"
+
+namespace kmap::standin {
+
+PluginLibrary::~PluginLibrary() {
+    unload();
+}
+
+bool PluginLibrary::load(const std::filesystem::path& path, std::string& error) {
+    HMODULE module = LoadLibraryW(path.wstring().c_str());
+    if (!module) {
+        error = "LoadLibraryW failed: " + std::to_string(GetLastError());
+        return false;
+    }
+    handle_ = module;
+    return true;
+}
+
+bool PluginLibrary::loaded() const {
+    return handle_ != nullptr;
+}
+
+void PluginLibrary::unload() {
+    if (handle_) {
+        FreeLibrary(static_cast<HMODULE>(handle_));
+        handle_ = nullptr;
+    }
+}
+
+}  // namespace kmap::standin

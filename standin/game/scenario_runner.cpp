@@ -1,0 +1,400 @@
+#include "scenario_runner.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "platform/utf.h"
+
+namespace kmap::standin {
+
+namespace {
+
+struct NamedBreak {
+    const char* name;
+    Break value;
+};
+
+const NamedBreak kBreaks[] = {
+    {"none", Break::None},
+    {"bad_mz_header", Break::BadMzHeader},
+    {"bad_pe_signature", Break::BadPeSignature},
+    {"small_image", Break::SmallImage},
+    {"wrong_fingerprint", Break::WrongFingerprint},
+    {"manager_pointer_null", Break::ManagerPointerNull},
+    {"manager_inactive", Break::ManagerInactive},
+    {"registry_pointer_null", Break::RegistryPointerNull},
+    {"registry_count_zero", Break::RegistryCountZero},
+    {"registry_count_too_large", Break::RegistryCountTooLarge},
+    {"buckets_misaligned", Break::BucketsMisaligned},
+    {"wrong_key", Break::WrongKey},
+    {"chain_too_long", Break::ChainTooLong},
+    {"chain_at_limit", Break::ChainAtLimit},
+    {"list_value_misaligned", Break::ListValueMisaligned},
+    {"camera_misaligned", Break::CameraMisaligned},
+    {"camera_first_word_null", Break::CameraFirstWordNull},
+    {"camera_state_bit_400", Break::CameraStateBit400},
+    {"camera_flag_byte", Break::CameraFlagByte},
+    {"viewport_pointer_null", Break::ViewportPointerNull},
+    {"viewport_inactive", Break::ViewportInactive},
+    {"viewport_width_99", Break::ViewportWidth99},
+    {"viewport_width_16385", Break::ViewportWidth16385},
+    {"first_camera_bit_400", Break::FirstCameraBit400},
+    {"first_camera_width_99", Break::FirstCameraWidth99},
+};
+
+struct NamedFault {
+    const char* name;
+    Fault value;
+};
+
+const NamedFault kFaults[] = {
+    {"none", Fault::None},
+    {"unmapped_camera", Fault::UnmappedCamera},
+    {"unmapped_viewport", Fault::UnmappedViewport},
+    {"unmapped_chain_node", Fault::UnmappedChainNode},
+    {"dangling_registry", Fault::DanglingRegistry},
+    {"dangling_manager", Fault::DanglingManager},
+};
+
+bool anyContains(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& line : lines) {
+        if (line.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class Runner {
+public:
+    Runner(Game& game, const Scenario& scenario, const std::string& name, std::ostream& progress)
+        : game_(game), scenario_(scenario), name_(name), progress_(progress) {}
+
+    ScenarioOutcome run() {
+        const double limit = scenario_.settings.limitSeconds;
+        std::size_t index = 0;
+        bool started = false;
+        double stepStart = 0;
+        double previousEnd = 0;
+        while (true) {
+            const double now = game_.now();
+            if (now > limit) {
+                // The step under way: the one waited for, else the last one started.
+                const ScenarioStep* at = nullptr;
+                if (index < scenario_.steps.size() && started) {
+                    at = &scenario_.steps[index];
+                } else if (index > 0) {
+                    at = &scenario_.steps[index - 1];
+                }
+                std::string where =
+                    at ? ":" + std::to_string(at->line) + " (" + at->command + ")" : "";
+                return finish(kScenarioTimedOut, name_ + where + ": the time limit of " +
+                                                     number(limit) + " s ran out");
+            }
+            // Start (and finish) every step that is due this frame.
+            while (index < scenario_.steps.size()) {
+                const ScenarioStep& step = scenario_.steps[index];
+                if (!started) {
+                    const bool due = step.at ? now >= *step.at : now >= previousEnd;
+                    if (!due) {
+                        break;
+                    }
+                    started = true;
+                    stepStart = now;
+                    progress_ << "standin: " << number(now) << " s, line " << step.line << ": "
+                              << step.command << "\n";
+                    progress_.flush();
+                    std::string error;
+                    const Action result = start(step, error);
+                    if (result == Action::Invalid) {
+                        return finish(kScenarioInvalid, where(step) + error);
+                    }
+                    if (result == Action::Quit) {
+                        game_.quit();
+                        return finish(kScenarioPassed, {});
+                    }
+                    previousEnd = now + (step.command == "wait" ? step.args[0].number : step.over);
+                }
+                if (step.command.rfind("expect_", 0) == 0) {
+                    std::string detail;
+                    if (!met(step, detail)) {
+                        if (now - stepStart < step.within) {
+                            break;  // keep waiting
+                        }
+                        return finish(kScenarioFailed,
+                                      where(step) + "expectation failed: " + detail + recentLog());
+                    }
+                    previousEnd = now;
+                }
+                started = false;
+                ++index;
+            }
+            if (index >= scenario_.steps.size() && now >= previousEnd) {
+                if (scenario_.settings.autoQuit) {
+                    game_.quit();
+                    return finish(kScenarioPassed, {});
+                }
+            }
+            if (game_.window().closeRequested()) {
+                game_.quit();
+                return finish(kScenarioFailed, name_ + ": the game window was closed");
+            }
+            game_.frame();
+        }
+    }
+
+private:
+    enum class Action { Done, Invalid, Quit };
+
+    static std::string number(double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", v);
+        return text;
+    }
+
+    std::string where(const ScenarioStep& step) const {
+        return name_ + ":" + std::to_string(step.line) + ": ";
+    }
+
+    ScenarioOutcome finish(int code, std::string message) { return {code, std::move(message)}; }
+
+    std::string recentLog() const {
+        const auto lines = game_.host().logLines();
+        std::string out = "\n  last log lines:";
+        const std::size_t from = lines.size() > 12 ? lines.size() - 12 : 0;
+        for (std::size_t i = from; i < lines.size(); ++i) {
+            out += "\n    " + lines[i];
+        }
+        if (lines.empty()) {
+            out += " (none)";
+        }
+        return out;
+    }
+
+    // A file named by a scenario lies in the plug-in folder or, failing that, the out folder.
+    std::filesystem::path locate(const std::string& name) const {
+        std::error_code ec;
+        const std::filesystem::path inPlugin = game_.pluginFolder() / name;
+        if (std::filesystem::exists(inPlugin, ec)) {
+            return inPlugin;
+        }
+        return game_.outFolder() / name;
+    }
+
+    bool met(const ScenarioStep& step, std::string& detail) {
+        const auto& a = step.args;
+        if (step.command == "expect_log") {
+            detail = "no log line contains \"" + a[0].text + "\"";
+            return anyContains(game_.host().logLines(), a[0].text);
+        }
+        if (step.command == "expect_no_log") {
+            detail = "a log line contains \"" + a[0].text + "\"";
+            return !anyContains(game_.host().logLines(), a[0].text);
+        }
+        if (step.command == "expect_notification") {
+            detail = "no notification contains \"" + a[0].text + "\"";
+            return anyContains(game_.host().notifications(), a[0].text);
+        }
+        if (step.command == "expect_file") {
+            const std::filesystem::path path = locate(a[0].text);
+            const auto text = readFile(path);
+            if (!text) {
+                detail = path.string() + " does not exist";
+                return false;
+            }
+            detail = path.string() + " does not contain \"" + a[1].text + "\"";
+            return text->find(a[1].text) != std::string::npos;
+        }
+        if (step.command == "expect_player") {
+            const PlayerSnapshot p = game_.world().player();
+            const double d = std::hypot(p.x - a[0].number, p.y - a[1].number);
+            detail = "the player is at (" + number(p.x) + ", " + number(p.y) + "), " + number(d) +
+                     " m from (" + number(a[0].number) + ", " + number(a[1].number) + ")";
+            return d <= a[2].number;
+        }
+        if (step.command == "expect_blips") {
+            const std::size_t n = game_.world().blips().size();
+            detail = std::to_string(n) + " blips, fewer than " + a[0].text;
+            return static_cast<double>(n) >= a[0].number;
+        }
+        if (step.command == "expect_script") {
+            const HostLink::Script state = game_.host().script();
+            const char* names[] = {"not registered", "registered", "running", "returned"};
+            detail = std::string("the plug-in's script is ") + names[static_cast<int>(state)];
+            const std::string& want = a[0].text;
+            if (want == "registered") {
+                return state != HostLink::Script::None;
+            }
+            return want == "running" ? state == HostLink::Script::Running
+                                     : state == HostLink::Script::Returned;
+        }
+        if (step.command == "expect_native_calls") {
+            const std::uint64_t n = game_.world().nativeCalls(nativeIndexByName(a[0].text));
+            detail = a[0].text + " was called " + std::to_string(n) + " times";
+            return static_cast<double>(n) >= a[1].number;
+        }
+        detail = "unknown expectation";
+        return false;
+    }
+
+    Action start(const ScenarioStep& step, std::string& error) {
+        World& world = game_.world();
+        ModuleImage& image = game_.image();
+        GameWindow& window = game_.window();
+        const auto& a = step.args;
+        const std::string& c = step.command;
+        auto windowAction = [&](bool ok) {
+            if (!ok) {
+                // Without a window (headless) these are no-ops; say so and go on.
+                progress_ << "standin: " << c << ": " << error << "\n";
+                error.clear();
+            }
+            return Action::Done;
+        };
+        if (c == "wait" || c.rfind("expect_", 0) == 0) {
+            return Action::Done;
+        }
+        if (c == "quit") {
+            return Action::Quit;
+        }
+        if (c == "open_map") {
+            world.openMap();
+        } else if (c == "close_map") {
+            world.closeMap();
+        } else if (c == "pan") {
+            world.panMap(a[0].number, a[1].number, step.over);
+        } else if (c == "zoom") {
+            world.zoomMap(a[0].number, step.over);
+        } else if (c == "center") {
+            world.centerMap(a[0].number, a[1].number);
+        } else if (c == "map_cursor") {
+            world.setMapCursor(a[0].number, a[1].number);
+        } else if (c == "walk_to") {
+            world.walkTo(a[0].number, a[1].number, step.over);
+        } else if (c == "drive_to") {
+            world.driveTo(a[0].number, a[1].number, step.over);
+        } else if (c == "place") {
+            world.placePlayer(a[0].number, a[1].number);
+        } else if (c == "enter_vehicle") {
+            world.enterVehicle();
+        } else if (c == "exit_vehicle") {
+            world.exitVehicle();
+        } else if (c == "vehicle_exists") {
+            world.setVehicleExists(a[0].number != 0);
+        } else if (c == "pickup") {
+            if (!world.pickup(static_cast<std::uint32_t>(a[0].number))) {
+                error = "no game item " + a[0].text + " in this world";
+                return Action::Invalid;
+            }
+        } else if (c == "suppress") {
+            world.setSuppressed(a[0].number != 0);
+        } else if (c == "player") {
+            world.setPlayerPresent(a[0].text == "present");
+        } else if (c == "character") {
+            if (a[0].number < 0 || a[0].number > 2) {
+                error = "character takes 0, 1 or 2";
+                return Action::Invalid;
+            }
+            world.setCharacter(static_cast<int>(a[0].number));
+        } else if (c == "refuse_blips") {
+            world.setRefuseBlips(a[0].number != 0);
+        } else if (c == "native") {
+            const int slow = a.size() > 2 ? static_cast<int>(a[2].number) : 50;
+            world.setNativeMode(nativeIndexByName(a[0].text), *parseNativeMode(a[1].text), slow);
+        } else if (c == "camera_tear") {
+            image.setTearMode(a[0].number != 0 ? TearMode::Pieces : TearMode::None);
+        } else if (c == "camera_break") {
+            for (const NamedBreak& b : kBreaks) {
+                if (a[0].text == b.name) {
+                    image.setBreak(b.value);
+                    return Action::Done;
+                }
+            }
+            error = "unknown camera break '" + a[0].text + "' (see docs/scenarios.md)";
+            return Action::Invalid;
+        } else if (c == "camera_fault") {
+            for (const NamedFault& f : kFaults) {
+                if (a[0].text == f.name) {
+                    image.setFault(f.value);
+                    return Action::Done;
+                }
+            }
+            error = "unknown camera fault '" + a[0].text + "' (see docs/scenarios.md)";
+            return Action::Invalid;
+        } else if (c == "camera_dimmed") {
+            image.setDimmed(a[0].number != 0);
+        } else if (c == "resolution") {
+            image.setResolution(static_cast<int>(a[0].number), static_cast<int>(a[1].number));
+        } else if (c == "key") {
+            const std::uint32_t vk = virtualKeyOf(a[0].text);
+            if (vk == 0) {
+                error = "unknown key '" + a[0].text + "'";
+                return Action::Invalid;
+            }
+            game_.pressKey(vk);
+        } else if (c == "click") {
+            return windowAction(window.click(a[0].number, a[1].number, error));
+        } else if (c == "move_mouse") {
+            return windowAction(window.moveMouse(a[0].number, a[1].number, error));
+        } else if (c == "type") {
+            return windowAction(window.typeText(toWide(a[0].text), error));
+        } else if (c == "paste") {
+            return windowAction(window.paste(toWide(a[0].text), error));
+        } else if (c == "minimize") {
+            return windowAction(window.minimize(error));
+        } else if (c == "restore") {
+            return windowAction(window.restore(error));
+        } else if (c == "resize") {
+            const int w = static_cast<int>(a[0].number), h = static_cast<int>(a[1].number);
+            if (w < 64 || h < 64 || w > 16384 || h > 16384) {
+                error = "resize takes a size within 64..16384";
+                return Action::Invalid;
+            }
+            image.setResolution(w, h);
+            return windowAction(window.resize(w, h, error));
+        } else if (c == "defocus") {
+            return windowAction(window.defocus(error));
+        } else if (c == "focus") {
+            return windowAction(window.focus(error));
+        } else if (c == "screenshot") {
+            std::filesystem::path written;
+            if (!window.screenshot(game_.outFolder() / (a[0].text + ".png"), written, error)) {
+                progress_ << "standin: screenshot " << a[0].text << " failed: " << error << "\n";
+                error.clear();
+            } else {
+                progress_ << "standin: screenshot " << written.string() << "\n";
+            }
+        } else if (c == "log") {
+            progress_ << "standin: " << a[0].text << "\n";
+        }
+        return Action::Done;
+    }
+
+    Game& game_;
+    const Scenario& scenario_;
+    std::string name_;
+    std::ostream& progress_;
+};
+
+}  // namespace
+
+ScenarioOutcome runScenario(Game& game, const Scenario& scenario, const std::string& name,
+                            std::ostream& progress) {
+    Runner runner(game, scenario, name, progress);
+    return runner.run();
+}
+
+}  // namespace kmap::standin
