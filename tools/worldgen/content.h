@@ -46,6 +46,8 @@ struct PlaceType {
 
 const std::vector<GroupDef>& gamerskyGroups();
 const std::vector<GroupDef>& mapgenieGroups();
-const std::vector<PlaceType>& placeTypes();
+const std::vector<PlaceType>& placeTypes();  // collectibleTypes() then serviceTypes()
+std::vector<PlaceType> collectibleTypes();
+std::vector<PlaceType> serviceTypes();
 
 }  // namespace kmap::worldgen
