@@ -58,6 +58,7 @@ void OverlayWindow::start(void* module, const std::filesystem::path& folder,
     state.settings.load(state.settingsPath);
     const std::filesystem::path languageFolder = folder / "data" / "lang";
     state.settings.applyLanguageDefaults(languageFolder);
+    state.strings.load(languageFolder, state.settings.ui_language);
     KeyBindings& keys = keyBindings();
     keys.menuKey = state.settings.menuKeyCode;
     keys.overlayToggleKey = state.settings.overlayToggleKeyCode;

@@ -11,6 +11,7 @@
 
 #include "data/marker_store.h"
 #include "data/settings.h"
+#include "i18n/string_table.h"
 #include "mapcam/map_view.h"
 #include "ui/draw_list.h"
 
@@ -51,6 +52,7 @@ struct OverlayState {
     std::filesystem::path dataFolder;
     std::filesystem::path settingsPath;
     Settings settings;
+    StringTable strings;
     MarkerStore markers;
     MapView mapView;
 

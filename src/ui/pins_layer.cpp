@@ -121,6 +121,7 @@ void drawSourcePins(OverlayState& state, const MarkerDatabase& database, const P
     const float right = state.viewWidth + kCullMargin;
     const float bottom = state.viewHeight + kCullMargin;
     const size_t count = database.markers.size();
+    const bool anyCollected = !state.markers.progress.collected.empty();
     for (size_t i = 0; i < count; ++i) {
         const Marker& marker = database.markers[i];
         const Category* category = nullptr;
@@ -131,10 +132,6 @@ void drawSourcePins(OverlayState& state, const MarkerDatabase& database, const P
                 continue;
             }
         }
-        const bool collected = isCollected(state, marker);
-        if (settings.hide_collected && collected) {
-            continue;
-        }
         float x = 0.0f;
         float y = 0.0f;
         if (!projectToView(state, marker.wx + settings.offset_wx, marker.wy + settings.offset_wy, x,
@@ -142,6 +139,12 @@ void drawSourcePins(OverlayState& state, const MarkerDatabase& database, const P
             continue;
         }
         if (x < -kCullMargin || x > right || y < -kCullMargin || y > bottom) {
+            continue;
+        }
+        // The collected lookup is the costliest test, so it runs only for pins on screen; the
+        // order of the skips does not change which pins remain.
+        const bool collected = anyCollected && isCollected(state, marker);
+        if (settings.hide_collected && collected) {
             continue;
         }
         const MarkerRef ref{source, static_cast<int32_t>(i)};

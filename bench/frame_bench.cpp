@@ -1,0 +1,149 @@
+// One overlay frame's CPU work with the map open: the camera read with motion sync, the
+// projection size check, and the frame composed into the draw list (projection, filters,
+// culling, pins) for 1,000 / 10,000 / 50,000 markers of the shown source. The baseline is the
+// projection of every marker alone, in the same run. "allocs/frame" counts heap allocations
+// per frame once warm.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <random>
+
+#include "mapcam/map_view.h"
+#include "mapcam/native_map_cam.h"
+#include "module_image.h"
+#include "ui/frame.h"
+#include "ui/overlay_state.h"
+
+namespace {
+std::atomic<uint64_t> allocations{0};
+}  // namespace
+
+// The replaced operators pair malloc with free; GCC's check cannot see that through inlining.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* pointer = std::malloc(size == 0 ? 1 : size)) {
+        return pointer;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* pointer) noexcept {
+    std::free(pointer);
+}
+void operator delete(void* pointer, std::size_t) noexcept {
+    std::free(pointer);
+}
+
+namespace kmap {
+namespace {
+
+struct World {
+    standin::ModuleImage image;
+    NativeMapCam camera;
+    ProjectionSizeDetector detector;
+    std::unique_ptr<OverlayState> state = std::make_unique<OverlayState>();
+    PlayerState player;
+};
+
+// Markers spread evenly over the 8 x 8 km map, 20 categories, every tenth one collected; the
+// camera shows 4000 m from top to bottom, so about a third of the markers are on screen.
+std::unique_ptr<World> makeWorld(int markerCount) {
+    auto world = std::make_unique<World>();
+    if (!world->image.create(standin::CameraPose{0.0, 0.0, 1.0, 0.0})) {
+        return nullptr;
+    }
+    world->camera.init(world->image.base(), world->image.gameBuild());
+    world->image.writeFrame(0.0);
+    OverlayState& state = *world->state;
+    state.settings.source = DataSource::MapGenie;
+    MarkerDatabase& database = state.markers.databaseOf(kSourceMapGenie);
+    database.source = kSourceMapGenie;
+    database.loaded = true;
+    for (int c = 0; c < 20; ++c) {
+        Category category;
+        category.source = kSourceMapGenie;
+        category.color = 0x204080u + static_cast<uint32_t>(c) * 0x0A0A0Au;
+        category.visible = c != 19;
+        database.categories.push_back(category);
+    }
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> position(-4000.0, 4000.0);
+    for (int i = 0; i < markerCount; ++i) {
+        Marker marker;
+        marker.id = 100000 + i;
+        marker.source = kSourceMapGenie;
+        marker.categoryIndex = i % 20;
+        marker.key = markerKey(kSourceMapGenie, marker.id);
+        marker.wx = position(random);
+        marker.wy = position(random);
+        if (i % 10 == 0) {
+            state.markers.progress.collected.insert(marker.key);
+        }
+        database.markers.push_back(std::move(marker));
+    }
+    return world;
+}
+
+void frame(World& world, double now) {
+    OverlayState& state = *world.state;
+    world.camera.update(now, state.settings.sync_delay_ms, state.mapView);
+    world.detector.apply(state.mapView, 1920, 1080);
+    drawFrame(state, world.player, 1920.0f, 1080.0f);
+}
+
+void BM_OverlayFrame(benchmark::State& run) {
+    auto world = makeWorld(static_cast<int>(run.range(0)));
+    if (world == nullptr) {
+        run.SkipWithError("module image could not be created");
+        return;
+    }
+    double now = 1.0;
+    for (int warm = 0; warm < 5; ++warm) {
+        frame(*world, now += 0.016);
+    }
+    const uint64_t before = allocations.load();
+    uint64_t frames = 0;
+    for (auto _ : run) {
+        frame(*world, now += 0.016);
+        ++frames;
+    }
+    run.counters["allocs/frame"] =
+        static_cast<double>(allocations.load() - before) / static_cast<double>(frames);
+    run.counters["pins"] = static_cast<double>(world->state->pinHits.size());
+    run.counters["commands"] = static_cast<double>(world->state->drawList.size());
+}
+BENCHMARK(BM_OverlayFrame)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+// Baseline: the projection of every marker, nothing else.
+void BM_ProjectionOnly(benchmark::State& run) {
+    auto world = makeWorld(static_cast<int>(run.range(0)));
+    if (world == nullptr) {
+        run.SkipWithError("module image could not be created");
+        return;
+    }
+    OverlayState& state = *world->state;
+    world->camera.update(1.0, 0, state.mapView);
+    const auto& markers = state.markers.databaseOf(kSourceMapGenie).markers;
+    for (auto _ : run) {
+        float sum = 0.0f;
+        for (const Marker& marker : markers) {
+            float u = 0.0f;
+            float v = 0.0f;
+            if (projectNormalized(state.mapView, static_cast<float>(marker.wx),
+                                  static_cast<float>(marker.wy), state.mapView.z, u, v)) {
+                sum += u;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_ProjectionOnly)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace kmap
+BENCHMARK_MAIN();
