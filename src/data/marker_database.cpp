@@ -1,5 +1,6 @@
 #include "data/marker_database.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -62,13 +63,12 @@ std::array<int32_t, 4> readIconRect(JsonValue& object) {
     return rect;
 }
 
-void readGroups(MarkerDatabase& db, JsonValue& root) {
-    JsonValue* groups = member(root, "groups", JsonKind::Array);
-    if (groups == nullptr) {
+void readGroups(MarkerDatabase& db, JsonValue& groups) {
+    if (groups.kind != JsonKind::Array) {
         return;
     }
-    db.groups.reserve(groups->items.size());
-    for (JsonValue& item : groups->items) {
+    db.groups.reserve(groups.items.size());
+    for (JsonValue& item : groups.items) {
         Group group;
         group.id = id32FromNumber(item.getNumber("id", 0.0));
         group.source = db.source;
@@ -97,12 +97,11 @@ void readGroups(MarkerDatabase& db, JsonValue& root) {
     }
 }
 
-void readRegions(MarkerDatabase& db, JsonValue& root) {
-    JsonValue* regions = member(root, "regions", JsonKind::Array);
-    if (regions == nullptr) {
+void readRegions(MarkerDatabase& db, JsonValue& regions) {
+    if (regions.kind != JsonKind::Array) {
         return;
     }
-    for (JsonValue& item : regions->items) {
+    for (JsonValue& item : regions.items) {
         Region region;
         region.name = takeString(item, "name");
         if (region.name.empty()) {
@@ -115,29 +114,45 @@ void readRegions(MarkerDatabase& db, JsonValue& root) {
     }
 }
 
-void readMarkers(MarkerDatabase& db, JsonValue& root, const KeySet& collected) {
-    JsonValue* markers = member(root, "markers", JsonKind::Array);
-    if (markers == nullptr) {
-        return;
+// One element of "markers", read member by member (each key occurs once in an object).
+Marker markerFrom(JsonValue& item, int32_t source) {
+    Marker marker;
+    marker.source = source;
+    if (item.kind == JsonKind::Object) {
+        for (auto& [key, value] : item.members) {
+            const bool isNumber = value.kind == JsonKind::Number;
+            const bool isString = value.kind == JsonKind::String;
+            if (key == "id" && isNumber) {
+                marker.id = idFromNumber(value.number);
+            } else if (key == "catId" && isNumber) {
+                marker.catId = id32FromNumber(value.number);
+            } else if (key == "title" && isString) {
+                marker.title = std::move(value.text);
+            } else if (key == "desc" && isString) {
+                marker.desc = std::move(value.text);
+            } else if (key == "tx" && isNumber) {
+                marker.tx = value.number;
+            } else if (key == "ty" && isNumber) {
+                marker.ty = value.number;
+            } else if (key == "wx" && isNumber) {
+                marker.wx = value.number;
+            } else if (key == "wy" && isNumber) {
+                marker.wy = value.number;
+            }
+        }
     }
-    db.markers.reserve(markers->items.size());
-    for (JsonValue& item : markers->items) {
-        Marker marker;
-        marker.id = idFromNumber(item.getNumber("id", 0.0));
-        marker.catId = id32FromNumber(item.getNumber("catId", 0.0));
-        marker.source = db.source;
+    marker.key = markerKey(source, marker.id);
+    marker.displayTitle = toWide(marker.title);
+    marker.titleLower = lowerAscii(marker.title);
+    marker.displayDesc = toWide(marker.desc);
+    return marker;
+}
+
+// Runs once the categories are known: the markers may stand before "groups" in the file.
+void linkMarkers(MarkerDatabase& db, const KeySet& collected) {
+    for (Marker& marker : db.markers) {
         const auto found = db.categoryIndexById.find(marker.catId);
         marker.categoryIndex = found != db.categoryIndexById.end() ? found->second : -1;
-        marker.key = markerKey(db.source, marker.id);
-        marker.title = takeString(item, "title");
-        marker.displayTitle = toWide(marker.title);
-        marker.titleLower = lowerAscii(marker.title);
-        marker.desc = takeString(item, "desc");
-        marker.displayDesc = toWide(marker.desc);
-        marker.tx = item.getNumber("tx", 0.0);
-        marker.ty = item.getNumber("ty", 0.0);
-        marker.wx = item.getNumber("wx", 0.0);
-        marker.wy = item.getNumber("wy", 0.0);
         if (marker.categoryIndex >= 0) {
             Category& category = db.categories[static_cast<size_t>(marker.categoryIndex)];
             ++category.total;
@@ -145,10 +160,121 @@ void readMarkers(MarkerDatabase& db, JsonValue& root, const KeySet& collected) {
                 ++category.collected;
             }
         }
-        db.markers.push_back(std::move(marker));
-        // Free the element's nodes as we go, so the document and the markers built from it
-        // are not both held whole at the peak.
-        item = JsonValue();
+    }
+}
+
+// How many containers deep a value is (0 for a scalar).
+int nesting(const JsonValue& value) {
+    int deepest = 0;
+    if (value.kind == JsonKind::Array) {
+        for (const JsonValue& item : value.items) {
+            deepest = std::max(deepest, nesting(item));
+        }
+        return deepest + 1;
+    }
+    if (value.kind == JsonKind::Object) {
+        for (const auto& entry : value.members) {
+            deepest = std::max(deepest, nesting(entry.second));
+        }
+        return deepest + 1;
+    }
+    return 0;
+}
+
+// Reads one value that the whole-document reader would meet `depth` containers deep, with the
+// same nesting bound.
+bool readValueAt(std::string_view text, size_t& cursor, JsonValue& out, int depth) {
+    return parseValue(text, cursor, out) && nesting(out) + depth <= kMaxJsonDepth;
+}
+
+enum class ListStep { Next, Closed, Failed };
+
+ListStep stepAfter(std::string_view text, size_t& cursor, char close) {
+    skipWhitespace(text, cursor);
+    if (cursor < text.size() && text[cursor] == ',') {
+        ++cursor;
+        return cursor < text.size() ? ListStep::Next : ListStep::Failed;
+    }
+    if (cursor < text.size() && text[cursor] == close) {
+        ++cursor;
+        return ListStep::Closed;
+    }
+    return ListStep::Failed;
+}
+
+// The "markers" array, one element at a time, so that a file of tens of thousands of markers
+// never exists as one document: the document of a marker takes several times the memory of the
+// marker built from it. The cursor is at the '['.
+bool readMarkerArray(std::string_view text, size_t& cursor, MarkerDatabase& db) {
+    ++cursor;
+    skipWhitespace(text, cursor);
+    if (cursor >= text.size()) {
+        return false;
+    }
+    if (text[cursor] == ']') {
+        ++cursor;
+        return true;
+    }
+    JsonValue item;
+    for (;;) {
+        if (!readValueAt(text, cursor, item, 2)) {
+            return false;
+        }
+        db.markers.push_back(markerFrom(item, db.source));
+        const ListStep step = stepAfter(text, cursor, ']');
+        if (step != ListStep::Next) {
+            return step == ListStep::Closed;
+        }
+    }
+}
+
+// The root object member by member, accepting exactly what parseJson accepts; the last of
+// duplicate members wins. False when the text is not one JSON object.
+bool readDataFile(std::string_view text, MarkerDatabase& db, JsonValue& groups,
+                  JsonValue& regions) {
+    size_t cursor = text.size() > 2 && text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    skipWhitespace(text, cursor);
+    if (cursor >= text.size() || text[cursor] != '{') {
+        return false;  // not JSON, or a root of another kind
+    }
+    ++cursor;
+    skipWhitespace(text, cursor);
+    if (cursor < text.size() && text[cursor] == '}') {
+        return true;
+    }
+    std::string key;
+    JsonValue ignored;
+    for (;;) {
+        skipWhitespace(text, cursor);
+        if (!parseString(text, cursor, key)) {
+            return false;
+        }
+        skipWhitespace(text, cursor);
+        if (cursor >= text.size() || text[cursor] != ':') {
+            return false;
+        }
+        ++cursor;
+        bool ok = true;
+        if (key == "markers") {
+            db.markers.clear();
+            skipWhitespace(text, cursor);
+            ok = cursor < text.size() && text[cursor] == '['
+                     ? readMarkerArray(text, cursor, db)
+                     : readValueAt(text, cursor, ignored, 1);
+        } else if (key == "groups") {
+            ok = readValueAt(text, cursor, groups, 1);
+        } else if (key == "regions") {
+            ok = readValueAt(text, cursor, regions, 1);
+        } else {
+            ok = readValueAt(text, cursor, ignored, 1);
+        }
+        if (!ok) {
+            return false;
+        }
+        const ListStep step = stepAfter(text, cursor, '}');
+        if (step != ListStep::Next) {
+            return step == ListStep::Closed;
+        }
     }
 }
 
@@ -219,13 +345,15 @@ void MarkerDatabase::reset(int32_t newSource) {
 
 bool MarkerDatabase::parse(std::string_view text, int32_t newSource, const KeySet& collected) {
     reset(newSource);
-    JsonValue root;
-    if (!parseJson(text, root) || root.kind != JsonKind::Object) {
+    JsonValue groupsValue;
+    JsonValue regionsValue;
+    if (!readDataFile(text, *this, groupsValue, regionsValue)) {
+        reset(newSource);
         return false;
     }
-    readGroups(*this, root);
-    readRegions(*this, root);
-    readMarkers(*this, root, collected);
+    readGroups(*this, groupsValue);
+    readRegions(*this, regionsValue);
+    linkMarkers(*this, collected);
     applyCorePreset(*this);
     loaded = true;
     return true;

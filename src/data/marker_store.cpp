@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/log.h"
 #include "data/json.h"
@@ -266,22 +267,29 @@ void MarkerStore::nearbyUncollected(DataSource source, double x, double y, doubl
         return;
     }
     struct Candidate {
+        double squared;  // dx * dx + dy * dy: orders like the distance, to rounding
+        uint32_t database;
+        uint32_t index;
+    };
+    struct Row {
         double distance;
         const Marker* marker;
         const MarkerDatabase* db;
-        size_t order;  // walk order, so equal rows keep it
+        size_t order;  // walk order, so rows equal in distance and key keep it
     };
+    // The squared distance is compared with a margin far above its rounding error, so nothing
+    // that hypot would accept is dropped; hypot and the collected lookup, the costly parts, run
+    // only for the few nearest candidates.
+    constexpr double kMargin = 1.0 + 1e-9;
+    const double squaredLimit = radius * radius * kMargin;
     std::vector<Candidate> found;
-    // hypot is never below the larger of |dx| and |dy|; the margin keeps rounding from ever
-    // dropping a marker that hypot would accept.
-    const double boxLimit = radius * (1.0 + 1e-12);
-    size_t order = 0;
-    for (const MarkerDatabase& db : databases) {
+    for (uint32_t database = 0; database < databases.size(); ++database) {
+        const MarkerDatabase& db = databases[database];
         if (!db.loaded || !takesSource(source, db.source)) {
             continue;
         }
-        for (const Marker& m : db.markers) {
-            ++order;
+        for (uint32_t index = 0; index < db.markers.size(); ++index) {
+            const Marker& m = db.markers[index];
             if (m.categoryIndex < 0 ||
                 static_cast<size_t>(m.categoryIndex) >= db.categories.size() ||
                 !db.categories[static_cast<size_t>(m.categoryIndex)].visible) {
@@ -289,16 +297,37 @@ void MarkerStore::nearbyUncollected(DataSource source, double x, double y, doubl
             }
             const double dx = m.wx - x;
             const double dy = m.wy - y;
-            if (std::fabs(dx) > boxLimit || std::fabs(dy) > boxLimit) {
-                continue;
-            }
-            const double d = std::hypot(dx, dy);
-            if (d <= radius && !progress.isCollected(m.key)) {
-                found.push_back({d, &m, &db, order});
+            const double squared = dx * dx + dy * dy;
+            if (squared <= squaredLimit) {
+                found.push_back({squared, database, index});
             }
         }
     }
-    const auto nearer = [](const Candidate& a, const Candidate& b) {
+    // Nearest first by the squared distance; stop once maxCount rows are accepted and the next
+    // candidate is clearly farther than the last of them.
+    const auto fartherSquared = [](const Candidate& a, const Candidate& b) {
+        return a.squared > b.squared;
+    };
+    std::make_heap(found.begin(), found.end(), fartherSquared);
+    std::vector<Row> accepted;
+    double stopAbove = std::numeric_limits<double>::infinity();
+    for (auto end = found.end(); end != found.begin() && found.front().squared <= stopAbove;) {
+        std::pop_heap(found.begin(), end, fartherSquared);
+        --end;
+        const Candidate c = *end;
+        const MarkerDatabase& db = databases[c.database];
+        const Marker& m = db.markers[c.index];
+        const double distance = std::hypot(m.wx - x, m.wy - y);
+        if (!(distance <= radius) || progress.isCollected(m.key)) {
+            continue;
+        }
+        const size_t order = (c.database == 0 ? 0 : databases[0].markers.size()) + c.index;
+        accepted.push_back({distance, &m, &db, order});
+        if (accepted.size() == static_cast<size_t>(maxCount)) {
+            stopAbove = c.squared * kMargin;
+        }
+    }
+    const auto nearer = [](const Row& a, const Row& b) {
         if (a.distance != b.distance) {
             return a.distance < b.distance;
         }
@@ -307,12 +336,12 @@ void MarkerStore::nearbyUncollected(DataSource source, double x, double y, doubl
         }
         return a.order < b.order;
     };
-    const size_t keep = std::min(found.size(), static_cast<size_t>(maxCount));
-    std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(keep), found.end(),
-                      nearer);
+    const size_t keep = std::min(accepted.size(), static_cast<size_t>(maxCount));
+    std::partial_sort(accepted.begin(), accepted.begin() + static_cast<std::ptrdiff_t>(keep),
+                      accepted.end(), nearer);
     out.reserve(keep);
     for (size_t i = 0; i < keep; ++i) {
-        const Candidate& c = found[i];
+        const Row& c = accepted[i];
         NearbyMarker row;
         row.key = c.marker->key;
         row.wx = c.marker->wx;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "data/json.h"
 #include "data/marker_database.h"
 #include "marker_test_support.h"
 
@@ -184,6 +185,58 @@ TEST(MarkerDatabase, TextsThatAreNotAnObjectFailAndLeaveItEmpty) {
         EXPECT_TRUE(db.markers.empty());
         EXPECT_EQ(db.source, kSourceMapGenie);
     }
+}
+
+TEST(MarkerDatabase, AcceptsExactlyWhatTheJsonReaderReadsAsAnObject) {
+    const auto nested = [](int levels) {
+        return std::string(static_cast<size_t>(levels), '[') +
+               std::string(static_cast<size_t>(levels), ']');
+    };
+    const std::string texts[] = {
+        "{}",
+        " \t\r\n{ } trailing words",
+        "\xEF\xBB\xBF{\"markers\":[]}",
+        "\xEF\xBB\xBF",
+        "{",
+        "{\"markers\":[{}],}",
+        "{\"markers\":[{},]}",
+        "{\"markers\":[{}] \"groups\":[]}",
+        "{\"markers\":[{\"id\":1}",
+        "{\"markers\":[{\"id\":1}],\"groups\":[{\"name\":\"x\"]}",
+        "{\"markers\":[{\"id\":1}],\"tail\":tru}",
+        "{\"markers\":[{\"id\":1}],",
+        "{\"markers\":{},\"markers\":5}",
+        "{\"a\":" + nested(kMaxJsonDepth - 1) + "}",
+        "{\"a\":" + nested(kMaxJsonDepth) + "}",
+        "{\"markers\":" + nested(kMaxJsonDepth - 1) + "}",
+        "{\"markers\":" + nested(kMaxJsonDepth) + "}",
+        "{\"markers\":[{\"x\":" + nested(kMaxJsonDepth - 3) + "}]}",
+        "{\"markers\":[{\"x\":" + nested(kMaxJsonDepth - 2) + "}]}",
+        "{\"groups\":[{\"categories\":[{\"iconRect\":" + nested(kMaxJsonDepth - 5) + "}]}]}",
+        "{\"groups\":[{\"categories\":[{\"iconRect\":" + nested(kMaxJsonDepth - 4) + "}]}]}",
+    };
+    for (const std::string& text : texts) {
+        JsonValue root;
+        const bool expected = parseJson(text, root) && root.kind == JsonKind::Object;
+        MarkerDatabase db;
+        EXPECT_EQ(db.parse(text, kSourceMapGenie, {}), expected) << text.substr(0, 80);
+    }
+}
+
+TEST(MarkerDatabase, MemberOrderAndDuplicateMembers) {
+    // Markers before the groups still find their categories; of two "markers" the last counts.
+    const MarkerDatabase db = parsed(R"({
+        "markers": [{"id": 1, "catId": 9}],
+        "groups": [{"categories": [{"id": 1}]}],
+        "markers": [{"id": 2, "catId": 7}, {"id": 3, "catId": 1}],
+        "groups": [{"categories": [{"id": 7}, {"id": 1}]}]
+    })");
+    ASSERT_EQ(db.markers.size(), 2u);
+    EXPECT_EQ(db.markers[0].key, "mg:2");
+    EXPECT_EQ(db.markers[0].categoryIndex, 0);
+    EXPECT_EQ(db.markers[1].categoryIndex, 1);
+    EXPECT_EQ(db.categories[1].total, 1);
+    EXPECT_TRUE(parsed(R"({"markers": [{"id": 1}], "markers": {"id": 1}})").markers.empty());
 }
 
 TEST(MarkerDatabase, LoadFileLogsWhatHappened) {

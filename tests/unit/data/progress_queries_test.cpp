@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -173,6 +176,81 @@ TEST_F(Progress, NearbyUncollectedRows) {
     EXPECT_EQ(nearbyKeys(DataSource::MapGenie, 5, 10), (std::vector<std::string>{"mg:15"}));
     store.databases[1].loaded = false;
     EXPECT_TRUE(nearbyKeys(DataSource::MapGenie, 100, 10).empty());
+}
+
+// The rows, computed the plain way: every qualifying marker, sorted, cut.
+std::vector<std::string> referenceNearby(const MarkerStore& store, DataSource source, double x,
+                                         double y, double radius, int32_t count) {
+    struct Row {
+        double distance;
+        std::string key;
+    };
+    std::vector<Row> rows;
+    for (const MarkerDatabase& db : store.databases) {
+        if (!db.loaded ||
+            (source != DataSource::Both && static_cast<int32_t>(source) != db.source)) {
+            continue;
+        }
+        for (const Marker& m : db.markers) {
+            if (m.categoryIndex < 0 ||
+                !db.categories[static_cast<size_t>(m.categoryIndex)].visible ||
+                store.progress.isCollected(m.key)) {
+                continue;
+            }
+            const double d = std::hypot(m.wx - x, m.wy - y);
+            if (d <= radius) {
+                rows.push_back({d, m.key});
+            }
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return a.distance != b.distance ? a.distance < b.distance : a.key < b.key;
+    });
+    std::vector<std::string> keys;
+    for (size_t i = 0; i < rows.size() && i < static_cast<size_t>(count); ++i) {
+        keys.push_back(rows[i].key);
+    }
+    return keys;
+}
+
+TEST(NearbyUncollected, MatchesThePlainComputationOnRandomData) {
+    std::mt19937 random(7);
+    MarkerStore store;
+    for (int32_t source : {kSourceGamersky, kSourceMapGenie}) {
+        std::string text = R"({"groups":[{"categories":[{"id":1},{"id":2},{"id":3}]}],"markers":[)";
+        for (int i = 0; i < 3000; ++i) {
+            // A coarse grid makes many equal distances; a few ids repeat.
+            const int wx = static_cast<int>(random() % 41) * 25 - 500;
+            const int wy = static_cast<int>(random() % 41) * 25 - 500;
+            text += (i ? "," : "") + std::string("{\"id\":") + std::to_string(random() % 2500) +
+                    ",\"catId\":" + std::to_string(random() % 4) + ",\"wx\":" + std::to_string(wx) +
+                    ",\"wy\":" + std::to_string(wy) + "}";
+        }
+        text += "]}";
+        ASSERT_TRUE(store.databaseOf(source).parse(text, source, {}));
+        setAllVisible(store.databaseOf(source), true);
+        store.databaseOf(source).categories[1].visible = false;
+    }
+    for (int i = 0; i < 600; ++i) {
+        store.progress.collected.insert((random() % 2 ? "gs:" : "mg:") +
+                                        std::to_string(random() % 2500));
+    }
+    const DataSource sources[] = {DataSource::Gamersky, DataSource::MapGenie, DataSource::Both};
+    std::vector<NearbyMarker> rows;
+    for (int round = 0; round < 300; ++round) {
+        const double x = static_cast<double>(random() % 1200) - 600.0;
+        const double y = static_cast<double>(random() % 5) * 25.0;
+        const double radius = static_cast<double>(random() % 800);
+        const int32_t count = static_cast<int32_t>(random() % 60);
+        const DataSource source = sources[round % 3];
+        store.nearbyUncollected(source, x, y, radius, count, rows);
+        std::vector<std::string> keys;
+        for (const NearbyMarker& row : rows) {
+            keys.push_back(row.key);
+        }
+        ASSERT_EQ(keys, referenceNearby(store, source, x, y, radius, count))
+            << "round " << round << " at " << x << ", " << y << " radius " << radius;
+    }
 }
 
 TEST_F(Progress, CountsPerSourceAndTogether) {
