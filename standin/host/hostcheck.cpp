@@ -46,6 +46,18 @@ size_t offsetInBridge(Field kmap::GameBridge::*field) {
                                reinterpret_cast<const char*>(&probe));
 }
 
+// The registration calls among the records; the plug-in may log or ask natives in between.
+std::vector<host::Record> registrations() {
+    std::vector<host::Record> selected;
+    for (host::Record& r : host::records()) {
+        if (r.entry == "scriptRegister" || r.entry == "scriptUnregister" ||
+            r.entry == "keyboardHandlerRegister" || r.entry == "keyboardHandlerUnregister") {
+            selected.push_back(std::move(r));
+        }
+    }
+    return selected;
+}
+
 void* loadPlugin(const std::string& path, std::string& debugOutput) {
     check::startDebugCapture();
     void* plugin = check::loadLibrary(path);
@@ -66,7 +78,7 @@ int checkBound(const std::string& path, uintptr_t bridgeOffset) {
     const uintptr_t base = check::libraryBase(plugin);
     expect(debugOutput.empty(), "attach writes nothing to the debugger output");
 
-    const std::vector<host::Record> all = host::records();
+    const std::vector<host::Record> all = registrations();
     expect(all.size() == 2 && all[0].entry == "keyboardHandlerRegister" &&
                all[1].entry == "scriptRegister",
            "attach registers the keyboard callback, then the script entry");
@@ -101,7 +113,7 @@ int checkBound(const std::string& path, uintptr_t bridgeOffset) {
 
     host::clearRecords();
     expect(check::unloadLibrary(plugin), "the plug-in unloads");
-    const std::vector<host::Record> detach = host::records();
+    const std::vector<host::Record> detach = registrations();
     expect(detach.size() == 2 && detach[0].entry == "keyboardHandlerUnregister" &&
                detach[1].entry == "scriptUnregister" &&
                detach[1].value == static_cast<uint64_t>(base),
@@ -127,7 +139,7 @@ int checkLacking(const std::string& entry, const std::string& path) {
     }
     if (isRequired(entry)) {
         expect(debugOutput == kInactiveLine, "the plug-in writes its inactive line");
-        expect(host::records().empty(), "nothing is registered");
+        expect(host::records().empty(), "nothing is registered, nothing else is called");
         expect(!host::runFrame(), "no script to run");
     } else {
         expect(debugOutput.empty(), "the plug-in binds without the optional entry");
@@ -139,7 +151,7 @@ int checkLacking(const std::string& entry, const std::string& path) {
     }
     expect(check::unloadLibrary(plugin), "the plug-in unloads");
     if (isRequired(entry)) {
-        expect(host::records().empty(), "the inert plug-in unregisters nothing");
+        expect(host::records().empty(), "the inert plug-in calls nothing, not even at unload");
     } else {
         expect(host::recordCount(entry) == 0, "the plug-in never called " + entry);
         expect(entry == "scriptUnregister" || host::recordCount("scriptUnregister") == 1,
