@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <set>
 #include <tuple>
@@ -39,6 +40,9 @@ std::optional<ItemTrack> trackFromName(std::string_view name) {
 double HeightGrid::heightAt(double x, double y) const {
     if (cols <= 0 || rows <= 0 || step <= 0 || heights.size() != std::size_t(cols) * rows) {
         return 0.0;
+    }
+    if (std::isnan(x) || std::isnan(y)) {
+        return std::numeric_limits<double>::quiet_NaN();  // no place, no ground
     }
     const double gx = std::clamp((x - x0) / step, 0.0, double(cols - 1));
     const double gy = std::clamp((y - y0) / step, 0.0, double(rows - 1));

@@ -58,7 +58,8 @@ struct HeightGrid {
     std::vector<double> heights;  // rows * cols, row-major
     bool operator==(const HeightGrid&) const = default;
 
-    // Bilinear height at (x, y), clamped to the grid's edge outside it; 0 for an empty grid.
+    // Bilinear height at (x, y), clamped to the grid's edge outside it (infinities included);
+    // 0 for an empty grid, NaN when x or y is NaN.
     double heightAt(double x, double y) const;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace kmap::worlddata {
 namespace {
 
@@ -61,6 +63,9 @@ TEST(WorldData, HeightsAreBilinearAndClampedAtTheEdge) {
     EXPECT_DOUBLE_EQ(g.heightAt(100, 0), 50);
     EXPECT_DOUBLE_EQ(g.heightAt(-50, -50), 20);   // middle of the first cell
     EXPECT_DOUBLE_EQ(g.heightAt(-500, 900), 30);  // outside: the nearest corner
+    EXPECT_DOUBLE_EQ(g.heightAt(INFINITY, -INFINITY), 20);
+    EXPECT_TRUE(std::isnan(g.heightAt(NAN, 0)));
+    EXPECT_DOUBLE_EQ(HeightGrid{}.heightAt(1, 1), 0);
 }
 
 TEST(WorldData, ItemStatisticKeysFollowTheTrack) {
