@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "i18n/language.h"
 #include "platform/files.h"
@@ -266,7 +267,13 @@ bool Settings::load(const std::filesystem::path& path) {
     updateKeyCodes();
     const std::optional<std::string> text = platform::readWholeFile(path);
     if (!text) {
-        (void)save(path);
+        // Only a missing file is replaced by the defaults: a file that is there but cannot be
+        // read now (held open by another program, no permission) keeps the user's settings.
+        std::error_code ec;
+        const auto status = std::filesystem::symlink_status(path, ec);
+        if (status.type() == std::filesystem::file_type::not_found) {
+            (void)save(path);
+        }
         return false;
     }
     parse(*text);

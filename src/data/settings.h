@@ -68,8 +68,9 @@ struct Settings {
     uint32_t quickTeleportKeyCode = kDefaultQuickTeleportKey;
     bool sourceFromFile = false;  // the file held a source line
 
-    // Reads the file over the values held. False when it cannot be read; the defaults file has
-    // then been written (as far as that was possible) and the values held stay.
+    // Reads the file over the values held. False when it cannot be read; the values held stay,
+    // and when there was no file at all the defaults file has been written (as far as that was
+    // possible). A file that exists but cannot be read is left as it is.
     bool load(const std::filesystem::path& path);
     // Applies the lines of a settings text over the values held (what load does after reading).
     void parse(std::string_view text);

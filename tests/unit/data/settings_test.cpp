@@ -87,6 +87,22 @@ TEST(Settings, UnreadableFileKeepsTheDefaults) {
     EXPECT_TRUE(std::filesystem::is_directory(folder / "KarvonaNativeMap.ini"));
 }
 
+TEST(Settings, AnExistingFileThatCannotBeReadIsNotReplaced) {
+    // A link to a settings file on a drive that is not there right now: the link must survive
+    // the start, not become a defaults file.
+    const auto folder = freshFolder("settings-dangling");
+    const auto path = folder / "KarvonaNativeMap.ini";
+    std::error_code ec;
+    std::filesystem::create_symlink(folder / "offline" / "KarvonaNativeMap.ini", path, ec);
+    if (ec) {
+        GTEST_SKIP() << "no symbolic links here: " << ec.message();
+    }
+    Settings settings;
+    EXPECT_FALSE(settings.load(path));
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(path)));
+    EXPECT_EQ(platform::listFolder(folder).size(), 1u);
+}
+
 // Each line read over the defaults, and the line save writes for it afterwards.
 TEST(Settings, LinesAreReadLenientlyAndClamped) {
     struct Case {
