@@ -72,6 +72,31 @@ TEST_F(ScriptLoopTest, PublishesThePlayerEveryTickAndCountsSteadyTicks) {
     EXPECT_EQ(loop.validTicks(), 0u);
 }
 
+TEST_F(ScriptLoopTest, OptionalPlayerNativesFallBack) {
+    host.removeNative(native::getRotationVector);
+    host.removeNative(native::getEntityValue);
+    host.removeNative(native::isInVehicle);
+    host.removeNative(native::querySuppression);
+    host.override(native::getEntityHeading, [](const auto&, auto& result) {
+        testing::putResult(result, 33.5f);
+        return true;
+    });
+    host.world.enterVehicle();
+    host.world.setSuppressed(true);
+    ASSERT_TRUE(startUp());
+    ticks(1);
+    PlayerState state = bridge.readPlayer();
+    ASSERT_TRUE(state.valid);
+    EXPECT_FLOAT_EQ(state.heading, 33.5f);
+    EXPECT_FLOAT_EQ(state.viewHeading, 33.5f);
+    EXPECT_EQ(state.extraValue, 0.0f);
+    EXPECT_FALSE(state.inVehicle);
+    EXPECT_FALSE(state.suppressed);
+    EXPECT_EQ(host.calls(native::getRotationVector) + host.calls(native::getEntityValue) +
+                  host.calls(native::isInVehicle) + host.calls(native::querySuppression),
+              0u);
+}
+
 TEST_F(ScriptLoopTest, NoScanAdvancesWhileThePositionIsInvalid) {
     writeData("game_items.txt", "00000001 c gs:1\n");
     addItem(1, 'c', 0, true);

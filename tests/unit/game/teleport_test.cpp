@@ -166,6 +166,15 @@ TEST_F(Teleport, NoPlayerGivesOnlyTheNotReadyText) {
     EXPECT_EQ(host.notifications, (std::vector<std::string>{kNotReady}));
 }
 
+TEST_F(Teleport, HostWithoutArgumentPushesReadsNoPlayer) {
+    hostApi().nativePush64 = nullptr;  // every native then answers its zero result
+    int moves = host.world.setEntityPositionCount();
+    teleport(requestTo(10.0, 10.0), bridge);
+    EXPECT_EQ(host.totalCalls, 0u);
+    EXPECT_EQ(host.world.setEntityPositionCount(), moves);
+    EXPECT_EQ(host.notifications, (std::vector<std::string>{kNotReady}));
+}
+
 TEST_F(Teleport, QuitDuringTheSearchStillSetsDownAndUnfreezes) {
     watchFreezes();
     host.override(native::probeGroundHeight, [](const auto&, auto&) { return true; });
