@@ -173,7 +173,9 @@ bool World::callNative(std::uint64_t hash, const std::uint64_t* words, std::size
         return true;
     }
     std::uint64_t padded[8] = {};
-    std::memcpy(padded, words, std::min<std::size_t>(count, 8) * sizeof(std::uint64_t));
+    if (count > 0) {
+        std::memcpy(padded, words, std::min<std::size_t>(count, 8) * sizeof(std::uint64_t));
+    }
     std::lock_guard lock(mutex_);
     return answer(index, padded, result);
 }
