@@ -217,6 +217,34 @@ TEST_F(ProgressScanTest, GangLocationsAndKitsWriteSyncStateWhenTheSumChanges) {
     EXPECT_EQ(host.logsStartingWith("Game sync: inventory ids raw: ").size(), 1u);
 }
 
+TEST_F(ProgressScanTest, InventoryIdsKeepTheLow32BitsWithoutZeroAllOnesOrRepeats) {
+    writeData("game_items.txt", "00000001 c gs:1\n00C0FFEE k gs:4\n");
+    addItem(1, 'c');
+    addItem(0xC0FFEE, 'k');
+    host.override(native::getCharacterInventory, [](const auto&, auto& result) {
+        testing::putResult<uint64_t>(result, 0x000000010000AAAAull);
+        return true;
+    });
+    // Slot 0 repeats the player's id, slot 1 answers 0, slot 2 all ones in its low half.
+    host.override(native::getInventoryBySlot, [](const auto& words, auto& result) {
+        const uint64_t answers[3] = {0xAAAAull, 0x0000000200000000ull, 0x00000003FFFFFFFFull};
+        testing::putResult<uint64_t>(result, answers[words[0] % 3]);
+        return true;
+    });
+    std::vector<uint64_t> asked;
+    host.override(native::getInventoryCount, [&asked](const auto& words, auto& result) {
+        asked.push_back(words[0]);
+        testing::putResult<int32_t>(result, 0);
+        return true;
+    });
+    build();
+    tick();
+    EXPECT_TRUE(
+        host.logged("Game sync: inventory ids raw: ped=0x10000AAAA character0=0xAAAA "
+                    "character1=0x200000000 character2=0x3FFFFFFFF (1 usable)"));
+    EXPECT_EQ(asked, (std::vector<uint64_t>{0xAAAA}));
+}
+
 TEST_F(ProgressScanTest, InventoryStepsAreEightPerTick) {
     std::string items = "00000001 c gs:1\n";
     for (uint32_t id = 0x100; id < 0x100 + 20; ++id) {
