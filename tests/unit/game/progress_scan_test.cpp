@@ -245,6 +245,32 @@ TEST_F(ProgressScanTest, InventoryIdsKeepTheLow32BitsWithoutZeroAllOnesOrRepeats
     EXPECT_EQ(asked, (std::vector<uint64_t>{0xAAAA}));
 }
 
+TEST_F(ProgressScanTest, PassesRestartAfterTheirPauses) {
+    writeData("game_items.txt", "00000001 c gs:1\n00000002 g gs:2\n00000003 t gs:3\n");
+    addItem(1, 'c');
+    addItem(2, 'g');
+    addItem(3, 't');
+    build();
+    struct Scan {
+        uint64_t native;
+        std::vector<uint64_t> ticks;
+    };
+    Scan scans[] = {
+        {native::getItemCollected, {}}, {native::isStatValid, {}}, {native::readStatInt, {}}};
+    for (int t = 0; t < 400; ++t) {
+        host.resetCounts();
+        tick();
+        for (Scan& scan : scans) {
+            if (host.calls(scan.native) > 0) {
+                scan.ticks.push_back(tickNumber);
+            }
+        }
+    }
+    EXPECT_EQ(scans[0].ticks, (std::vector<uint64_t>{1, 91, 181, 271, 361}));
+    EXPECT_EQ(scans[1].ticks, (std::vector<uint64_t>{1, 301}));
+    EXPECT_EQ(scans[2].ticks, (std::vector<uint64_t>{1, 91, 181, 271, 361}));
+}
+
 TEST_F(ProgressScanTest, InventoryStepsAreEightPerTick) {
     std::string items = "00000001 c gs:1\n";
     for (uint32_t id = 0x100; id < 0x100 + 20; ++id) {
