@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Checks the screenshots of pins_pan.scenario: the pin of the centred marker is drawn at the
-centre of the game's client area, follows the pan, and is gone once the map closes.
+"""Checks overlay screenshots of the stand-in: whether the pin of the marker that a scenario
+centred on the map is drawn where it belongs.
 
 A pin is found by its dark base disc: pixels whose channels are all below 40, which the
 stand-in's map and gameplay views never paint inside the client area."""
@@ -48,33 +48,28 @@ def dark_count(image, cx, cy):
     return count
 
 
-def main(out):
-    centre_image = load(out / "pins-centre.png")
-    left, top, right, bottom = client_rect(centre_image)
-    cx, cy = (left + right) // 2, (top + bottom) // 2
-    # 200 m at zoom 2 (2000 m over the client height) moves the pin left.
-    shift = round(200 * (bottom - top) / 2000)
+def main(out, checks):
+    """Each check is SHOT:present|absent:METRES: the pin of the marker centred before any pan
+    is looked for METRES east of the client centre of SHOT.png (zoom 2: 2000 m over the client
+    height), so a pan of the map by +M metres puts it at -M."""
     failures = []
-    at_centre = dark_count(centre_image, cx, cy)
-    if at_centre < 40:
-        failures.append(f"no pin at the centre ({cx}, {cy}): {at_centre} dark pixels")
-    panned = load(out / "pins-panned.png")
-    moved = dark_count(panned, cx - shift, cy)
-    if moved < 40:
-        failures.append(f"no pin at ({cx - shift}, {cy}) after the pan: {moved} dark pixels")
-    left_behind = dark_count(panned, cx + shift // 2, cy)
-    if left_behind > 10:
-        failures.append(f"pin still near the centre after the pan: {left_behind} dark pixels")
-    closed = load(out / "pins-closed.png")
-    gone = dark_count(closed, cx, cy)
-    if gone > 10:
-        failures.append(f"pin still drawn after the map closed: {gone} dark pixels")
-    print(f"client ({left}, {top})-({right}, {bottom}), pin {at_centre} / {moved} / "
-          f"{left_behind} / {gone} dark pixels, shift {shift}")
+    for check in checks:
+        shot, wanted, metres = check.split(":")
+        image = load(out / f"{shot}.png")
+        left, top, right, bottom = client_rect(image)
+        x = (left + right) // 2 + round(float(metres) * (bottom - top) / 2000)
+        y = (top + bottom) // 2
+        count = dark_count(image, x, y)
+        print(f"{check}: client ({left}, {top})-({right}, {bottom}), {count} dark pixels at "
+              f"({x}, {y})")
+        if wanted == "present" and count < 40:
+            failures.append(f"{check}: no pin at ({x}, {y})")
+        elif wanted == "absent" and count > 10:
+            failures.append(f"{check}: a pin at ({x}, {y})")
     for failure in failures:
         print("check_pins: " + failure)
     return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(Path(sys.argv[1])))
+    sys.exit(main(Path(sys.argv[1]), sys.argv[2:]))
