@@ -24,6 +24,11 @@ if(KMAP_SANITIZE AND NOT WIN32)
     add_compile_options(-fsanitize=${kmap_sanitizers} -fno-omit-frame-pointer
                         -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=${kmap_sanitizers})
+    if("thread" IN_LIST KMAP_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # GCC warns that TSan does not model std::atomic_thread_fence; the camera reader's
+        # fence orders plain copies made through a system call, which TSan does not see either.
+        add_compile_options(-Wno-tsan)
+    endif()
 endif()
 
 if(WIN32)
