@@ -61,6 +61,18 @@ constexpr int kMaxTearAttempts = 8;
 constexpr size_t kMatricesBytes = 4 * 64;
 constexpr size_t kTearFreeBytes = kMatricesBytes + 12;
 
+// A full fence between the two copies. On x86 a sequentially consistent fence is an mfence;
+// it is written as the instruction (plus a compiler barrier) because ThreadSanitizer builds
+// refuse std::atomic_thread_fence.
+void fullFence() {
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
+    _mm_mfence();
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+#else
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
+}
+
 void pauseHint() {
 #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
     _mm_pause();
@@ -307,7 +319,7 @@ bool NativeMapCam::readCamera(uint64_t base, CameraSnapshot& s) const {
         if (!platform::guardedMemoryGather(firstRanges, 3)) {
             return false;
         }
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        fullFence();
         if (!platform::guardedMemoryGather(secondRanges, 3)) {
             return false;
         }

@@ -12,6 +12,10 @@
 
 #include "address_space.h"
 
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace kmap::standin {
 
 namespace {
@@ -45,15 +49,26 @@ void relaxedStoreFloat(uint64_t address, float value) {
     relaxedStore32(address, bits);
 }
 
+uint32_t bitsOf(float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 void relaxedStore8(uint64_t address, uint8_t value) {
     std::atomic_ref<uint8_t>(*reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address)))
         .store(value, std::memory_order_relaxed);
 }
 
+// A pause of a few tens of nanoseconds between two pieces of a torn write: long enough that a
+// reader copying at the same time sees a mix, far shorter than one guarded copy.
 void spinBriefly() {
-    for (int i = 0; i < 16; ++i) {
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-    }
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
+    _mm_pause();
+    _mm_pause();
+#else
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+#endif
 }
 
 double nowSeconds() {
@@ -412,7 +427,10 @@ struct ModuleImage::State {
         cameraWritable = viewportWritable = managerWritable = true;
         writeStatic();
         if (lastPoseValid) {
+            // The layout was just rewritten: store the whole block.
+            tornWritesAllowed = false;
             writePose(lastPose, nullptr);
+            tornWritesAllowed = true;
         }
         applyFault();
     }
@@ -482,6 +500,11 @@ struct ModuleImage::State {
     }
 
     // Stores the frame's centre, z and matrices (in pieces when tearing), then zoom and cursor.
+    // The 67 floats of the tear-free block as last stored.
+    float stored[67] = {};
+    bool storedValid = false;
+    bool tornWritesAllowed = true;
+
     void writePose(const CameraPose& pose, WrittenFrame* record) {
         WrittenFrame frame = frameFor(pose);
         const uint64_t camera = cameraObject();
@@ -498,28 +521,42 @@ struct ModuleImage::State {
             values[64 + k] = frame.centerAndZ[k];
         }
         auto writable = [&](int index) { return index < 64 ? viewportWritable : cameraWritable; };
-        if (tear == TearMode::Pieces) {
-            double previous = nowSeconds();
-            double longest = 0;
-            for (int piece = 16; piece >= 0; --piece) {
-                for (int k = piece * 4; k < piece * 4 + 4 && k < 67; ++k) {
+        for (int k = 0; k < 67; ++k) {
+            if (writable(k)) {
+                ensureWritable(addresses[k], 4);
+            }
+        }
+        if (tear == TearMode::Pieces && tornWritesAllowed && storedValid) {
+            // Only changed pieces are stored, as a game copying a matrix over an equal one
+            // changes nothing: the torn states are the ones between two pieces that change.
+            // What changed is decided first, so that the stores of one frame follow each other
+            // closely and a torn state stands only for the spin between two pieces.
+            bool changed[WrittenFrame::kPieces] = {};
+            for (int k = 0; k < 67; ++k) {
+                changed[k / 4] = changed[k / 4] || bitsOf(values[k]) != bitsOf(stored[k]);
+            }
+            for (int piece = WrittenFrame::kPieces - 1; piece >= 0; --piece) {
+                if (!changed[piece]) {
+                    continue;
+                }
+                frame.pieceStart[piece] = nowSeconds();
+                for (int k = piece * 4; k < std::min(piece * 4 + 4, 67); ++k) {
                     if (writable(k)) {
-                        liveFloat(addresses[k], values[k]);
+                        relaxedStoreFloat(addresses[k], values[k]);
                     }
                 }
-                const double now = nowSeconds();
-                longest = std::max(longest, now - previous);
-                previous = now;
+                frame.pieceEnd[piece] = nowSeconds();
                 spinBriefly();
             }
-            frame.longestPieceGap = longest;
         } else {
             for (int k = 0; k < 67; ++k) {
                 if (writable(k)) {
-                    liveFloat(addresses[k], values[k]);
+                    relaxedStoreFloat(addresses[k], values[k]);
                 }
             }
         }
+        std::memcpy(stored, values, sizeof stored);
+        storedValid = true;
         if (cameraWritable) {
             liveFloat(camera + L::kCameraZoom, static_cast<float>(pose.zoom));
         }

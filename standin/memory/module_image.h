@@ -124,7 +124,7 @@ enum class Fault {
 // How the writer stores the matrices and the camera centre.
 enum class TearMode {
     None,    // straight through, as fast as stores go
-    Pieces,  // in 16-byte pieces, last piece first, with a short spin between pieces
+    Pieces,  // the 16-byte pieces that changed, last piece first, a short spin between them
 };
 
 // What one writeFrame stored: the bytes a tear-free reader may accept, as the reader copies
@@ -136,7 +136,12 @@ struct WrittenFrame {
     float centerAndZ[3] = {};
     int projectionWidth = 0;
     int projectionHeight = 0;
-    double longestPieceGap = 0;  // seconds between two piece stores, TearMode::Pieces only
+    // TearMode::Pieces only: when each 16-byte piece (in the order above, the last one holding
+    // 12 bytes) began and finished being stored, in steady-clock seconds; 0 for a piece that
+    // did not change and was not stored. Pieces are stored last piece first.
+    static constexpr int kPieces = 17;
+    double pieceStart[kPieces] = {};
+    double pieceEnd[kPieces] = {};
 };
 
 struct PaintedPoint {

@@ -42,7 +42,7 @@ protected:
         frame = image.writeFrame(0.0);
     }
 
-    standin::CameraPose pose{1234.5, -876.25, 1.5, 42.0};
+    standin::CameraPose pose{1234.5, -876.3, 1.5, 42.0};
     standin::ModuleImage image;
     standin::WrittenFrame frame;
     LogCapture log;
