@@ -139,7 +139,9 @@ TEST(CameraStress, NoTornSnapshotIsAcceptedWhileTheWriterTears) {
             std::copy(std::begin(frame.pieceEnd), std::end(frame.pieceEnd),
                       pieceTimes[k].end.begin());
             framesWritten.store(k + 1, std::memory_order_release);
-            const double resume = seconds() + 20e-6;
+            // A rest between frames well above a copy, so that most double reads see a still
+            // camera (copies cost 2 us natively, a few hundred under Wine).
+            const double resume = seconds() + std::max(20e-6, 10 * copySeconds);
             while (seconds() < resume) {
                 std::this_thread::yield();
             }
