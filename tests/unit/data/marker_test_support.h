@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +26,11 @@ public:
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = "kmap-markers-";
         name += info != nullptr ? info->name() : "test";
-        name += "-" + std::to_string(counter++);
+        // Other test runs (other build trees, other people on the machine) use the same
+        // temporary folder at the same time: a random part keeps the folders apart.
+        std::random_device random;
+        name += "-" + std::to_string(counter++) + "-" + std::to_string(random()) + "-" +
+                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
         for (char& c : name) {
             if (c == '/') {
                 c = '_';
