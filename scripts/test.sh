@@ -40,7 +40,10 @@ TSAN_OPTIONS=halt_on_error=1 run_ctest linux-tsan -L threads
 
 scripts/build.sh windows
 source scripts/wine-env.sh
-run_ctest windows
+run_ctest windows -LE e2e
+# The end-to-end runs share one X display: their windows, focus and screenshots must not mix.
+echo "== ctest (windows, end-to-end, one at a time) =="
+ctest --preset windows -L e2e -j 1
 
 if [[ ${KMAP_SKIP_FUZZ:-} != 1 ]]; then
     scripts/build.sh fuzz
