@@ -229,6 +229,7 @@ bool shell::resizeTarget(OverlayShell& shell, int width, int height) {
     }
     shell.width = std::max(width, 64);
     shell.height = std::max(height, 64);
+    shell.lastPresentedValid = false;
     shell.d2dContext->SetTarget(nullptr);
     releaseCom(shell.targetBitmap);
     if (layered) {
@@ -254,6 +255,7 @@ void shell::releaseDevice(OverlayShell& shell) {
     shell.swapChainFlags = 0;
     shell.frameReady = false;
     releaseLayeredTarget(shell);
+    shell.lastPresentedValid = false;
     releaseCom(shell.targetBitmap);
     releaseCom(shell.d2dContext);
     releaseCom(shell.d2dDevice);
@@ -309,16 +311,25 @@ FrameResult shell::drawAndPresent(OverlayShell& shell, const DrawList& list) {
     if (context == nullptr) {
         return FrameResult::Failed;
     }
+    const bool layered = shell.presentation == Presentation::Layered;
+    if (layered && shell.lastPresentedValid && list.sameAs(shell.lastPresented)) {
+        return showLayeredFrame(shell);
+    }
     context->BeginDraw();
     context->SetTransform(D2D1::Matrix3x2F::Identity());
     context->Clear(D2D1::ColorF(0.0f, 0.0f, 0.0f, 0.0f));
     shell.renderer.replay(context, shell.atlases, list);
     const HRESULT drawResult = context->EndDraw();
-    if (shell.presentation == Presentation::Layered) {
+    if (layered) {
         if (drawResult == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
             return FrameResult::DeviceLost;
         }
-        return presentLayered(shell);
+        const FrameResult result = presentLayered(shell);
+        shell.lastPresentedValid = result == FrameResult::Presented;
+        if (shell.lastPresentedValid) {
+            shell.lastPresented.copyFrom(list);
+        }
+        return result;
     }
     if (shell.swapChain == nullptr) {
         return FrameResult::Failed;

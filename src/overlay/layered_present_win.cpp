@@ -136,8 +136,14 @@ FrameResult presentLayered(OverlayShell& shell) {
     }
     shell.readbackBitmap->Unmap();
     GdiFlush();
+    return showLayeredFrame(shell);
+}
 
+FrameResult showLayeredFrame(OverlayShell& shell) {
     HWND window = static_cast<HWND>(shell.window);
+    if (shell.memoryDc == nullptr) {
+        return FrameResult::Failed;
+    }
     if (window == nullptr) {
         return FrameResult::Presented;
     }

@@ -104,6 +104,10 @@ struct OverlayShell {
     uint32_t* dibPixels = nullptr;
     int dibWidth = 0;
     int dibHeight = 0;
+    // The list last shown through the layered window: an identical frame is neither drawn nor
+    // read back again (the slow part of this presentation), only shown again.
+    DrawList lastPresented;
+    bool lastPresentedValid = false;
 
     std::filesystem::path dataFolder;
     IconAtlasManager atlases;
@@ -126,5 +130,7 @@ void logFailedCall(const char* call, long result);
 bool createLayeredTarget(OverlayShell& shell);
 void releaseLayeredTarget(OverlayShell& shell);
 FrameResult presentLayered(OverlayShell& shell);
+// Shows the frame the DIB section holds again, without drawing or reading back.
+FrameResult showLayeredFrame(OverlayShell& shell);
 
 }  // namespace kmap

@@ -214,6 +214,8 @@ void shell::showOverlay(OverlayShell& shell, ShowCommand command) {
                      : command == ShowCommand::ShowNoActivate ? SW_SHOWNOACTIVATE
                                                               : SW_HIDE;
     ShowWindow(static_cast<HWND>(shell.window), show);
+    // A shown window gets a fresh frame rather than what it held when it was hidden.
+    shell.lastPresentedValid = false;
 }
 
 void shell::placeOverlay(OverlayShell& shell, int x, int y, int width, int height) {

@@ -1,5 +1,7 @@
 #include "ui/draw_list.h"
 
+#include <cstring>
+
 namespace kmap {
 
 void DrawList::clear() {
@@ -103,6 +105,20 @@ std::u16string_view DrawList::textOf(const DrawCommand& command) const {
         return {};
     }
     return std::u16string_view(arena).substr(command.textStart, command.textLength);
+}
+
+bool DrawList::sameAs(const DrawList& other) const {
+    // DrawCommand holds only 4-byte fields after its four bytes of enums, so it has no padding
+    // and a byte comparison is exact.
+    static_assert(sizeof(DrawCommand) == 68, "DrawCommand must stay free of padding");
+    return list.size() == other.list.size() && arena == other.arena &&
+           (list.empty() ||
+            std::memcmp(list.data(), other.list.data(), list.size() * sizeof(DrawCommand)) == 0);
+}
+
+void DrawList::copyFrom(const DrawList& other) {
+    list.assign(other.list.begin(), other.list.end());
+    arena.assign(other.arena);
 }
 
 }  // namespace kmap

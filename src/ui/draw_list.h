@@ -127,6 +127,11 @@ public:
     // The text of a Text command.
     std::u16string_view textOf(const DrawCommand& command) const;
 
+    // The same commands with the same texts: the two lists draw the same picture.
+    bool sameAs(const DrawList& other) const;
+    // Makes this list a copy of `other`, reusing this list's storage.
+    void copyFrom(const DrawList& other);
+
 private:
     DrawCommand& append(DrawKind kind, Color color);
 

@@ -128,12 +128,16 @@ TEST_F(DeviceStack, MissingAtlasesLeaveAWorkingDevice) {
 
 TEST_F(DeviceStack, ResizeKeepsDrawing) {
     ASSERT_TRUE(shell::createDevice(*shellPtr, 100, 100, kAtlasFolder));
+    DrawList list;
+    list.fillCircle(280, 140, 5, colorOf(kCyan, 1.0f));
+    list.fillCircle(50, 50, 5, colorOf(kPink, 1.0f));
+    // The same list before and after the resize: the second frame must not be skipped as
+    // unchanged, it has a larger target to fill.
+    const bool pixelsKept = present(list);
     ASSERT_TRUE(shell::resizeTarget(*shellPtr, 300, 150));
     EXPECT_EQ(shell::deviceInfo(*shellPtr).width, 300);
     EXPECT_EQ(shell::deviceInfo(*shellPtr).height, 150);
-    DrawList list;
-    list.fillCircle(280, 140, 5, colorOf(kCyan, 1.0f));
-    if (!present(list)) {
+    if (!pixelsKept || !present(list)) {
         GTEST_SKIP() << "this shell keeps no pixels";
     }
     EXPECT_EQ(width, 300);

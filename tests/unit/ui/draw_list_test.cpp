@@ -34,6 +34,25 @@ TEST(DrawList, RecordsCommandsWithTheirTextAndKeepsStorageAcrossFrames) {
     EXPECT_EQ(list.commands().data(), before);
 }
 
+TEST(DrawList, SameAsComparesCommandsAndTexts) {
+    DrawList a;
+    DrawList b;
+    EXPECT_TRUE(a.sameAs(b));
+    a.fillCircle(1, 2, 3, colorOf(kCyan, 1.0f));
+    a.text(u"Bank", Rect{0, 0, 9, 9}, TextStyle::Label, colorOf(kWhite, 1.0f));
+    EXPECT_FALSE(a.sameAs(b));
+    b.copyFrom(a);
+    EXPECT_TRUE(a.sameAs(b));
+    b.clear();
+    b.fillCircle(1, 2, 3, colorOf(kCyan, 1.0f));
+    b.text(u"Bang", Rect{0, 0, 9, 9}, TextStyle::Label, colorOf(kWhite, 1.0f));
+    EXPECT_FALSE(a.sameAs(b));
+    b.clear();
+    b.fillCircle(1, 2, 3.5f, colorOf(kCyan, 1.0f));
+    b.text(u"Bank", Rect{0, 0, 9, 9}, TextStyle::Label, colorOf(kWhite, 1.0f));
+    EXPECT_FALSE(a.sameAs(b));
+}
+
 TEST(DrawList, RectContainsIsInclusiveOnAllSides) {
     const Rect rect{10, 20, 30, 40};
     EXPECT_TRUE(rect.contains(10, 20));
