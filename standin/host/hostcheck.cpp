@@ -93,6 +93,7 @@ int checkBound(const std::string& path, uintptr_t bridgeOffset) {
     }
     expect(framesRan, "the script runs one tick per host frame (5 frames, 5 waits)");
     expect(host::scriptState() == host::ScriptState::Waiting, "the script waits for frame 6");
+    expect(host::recordCount("nativeCall") > 0, "the ticks call natives through the host");
 
     auto* bridge = reinterpret_cast<char*>(base + bridgeOffset);
     auto* menuKey = reinterpret_cast<std::atomic<bool>*>(
@@ -153,7 +154,13 @@ int checkLacking(const std::string& entry, const std::string& path) {
     if (isRequired(entry)) {
         expect(host::records().empty(), "the inert plug-in calls nothing, not even at unload");
     } else {
-        expect(host::recordCount(entry) == 0, "the plug-in never called " + entry);
+        if (entry == "nativePush64") {
+            // Pushed words are recorded with their call: without the entry no call is made.
+            expect(host::recordCount("nativeCall") == 0,
+                   "without nativePush64 the plug-in calls no native at all");
+        } else {
+            expect(host::recordCount(entry) == 0, "the plug-in never called " + entry);
+        }
         expect(entry == "scriptUnregister" || host::recordCount("scriptUnregister") == 1,
                "the script is unregistered where the host offers it");
     }
