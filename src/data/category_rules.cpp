@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/utf.h"
+
 namespace kmap {
 
 namespace {
@@ -47,7 +49,7 @@ void showWholeGroup(MarkerDatabase& db, const Group& group) {
 void applyMapGenieRules(MarkerDatabase& db) {
     for (size_t i = 0; i < db.groups.size(); ++i) {
         Group& group = db.groups[i];
-        const std::string name = lowerAscii(group.name);
+        const std::string name = toLowerAscii(group.name);
         if (containsAny(name, kMapGenieGroupKeywords)) {
             // Only the first two menu groups start unfolded, so the menu stays short.
             if (i < 2) {
@@ -63,7 +65,7 @@ void applyMapGenieRules(MarkerDatabase& db) {
         for (int32_t index : group.categoryIndices) {
             Category* category = categoryAt(db, index);
             if (category != nullptr &&
-                containsAny(lowerAscii(category->name), kPointsOfInterestKeywords)) {
+                containsAny(toLowerAscii(category->name), kPointsOfInterestKeywords)) {
                 category->visible = true;
             }
         }

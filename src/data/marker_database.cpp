@@ -143,7 +143,7 @@ Marker markerFrom(JsonValue& item, int32_t source) {
     }
     marker.key = markerKey(source, marker.id);
     marker.displayTitle = toWide(marker.title);
-    marker.titleLower = lowerAscii(marker.title);
+    marker.titleLower = toLowerAscii(marker.title);
     marker.displayDesc = toWide(marker.desc);
     return marker;
 }
@@ -279,16 +279,6 @@ bool readDataFile(std::string_view text, MarkerDatabase& db, JsonValue& groups,
 }
 
 }  // namespace
-
-std::string lowerAscii(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lowered;
-}
 
 int64_t idFromNumber(double value) {
     if (std::isnan(value)) {

@@ -114,10 +114,6 @@ inline const std::u16string& shownName(const std::u16string& local, const std::u
     return local.empty() ? file : local;
 }
 
-// A copy of the text with only the bytes A-Z lowered (names and titles are UTF-8; other bytes
-// stay as they are).
-std::string lowerAscii(std::string_view text);
-
 // "#RRGGBB" or "RRGGBB" (one leading '#' is skipped, then the C library's unsigned hexadecimal
 // conversion): the low 24 bits; `def` when the text is empty or holds no hexadecimal digit.
 uint32_t parseColor(std::string_view text, uint32_t def);
