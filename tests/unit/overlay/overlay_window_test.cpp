@@ -1,6 +1,6 @@
-// The overlay object's life: start, the thread's start-up and frame loop, and the three ways it
-// ends. The native build runs the headless shell; where this process shows no game window the
-// tests that need one are skipped.
+// The overlay object's life: start, the thread's start-up and frame loop, and the ways it ends.
+// On Windows the test process shows a game window of its own; the native build runs the
+// headless shell.
 
 #include "overlay/overlay_window.h"
 
@@ -15,6 +15,7 @@
 #include "core/game_bridge.h"
 #include "core/host_api.h"
 #include "overlay/window_placement.h"
+#include "test_game_window.h"
 
 namespace kmap {
 namespace {
@@ -64,14 +65,17 @@ protected:
         std::error_code error;
         std::filesystem::remove_all(folder, error);
         std::filesystem::create_directories(folder, error);
+        gameWindow.create(1280, 720);
     }
     void TearDown() override {
+        gameWindow.destroy();
         hostApi().logLine = nullptr;
         std::error_code error;
         std::filesystem::remove_all(folder, error);
     }
     std::filesystem::path folder;
     GameBridge bridge;
+    test::TestGameWindow gameWindow;
 };
 
 TEST_F(OverlayLife, StartsOnceReportsReadyAndStopsByJoin) {
@@ -82,7 +86,12 @@ TEST_F(OverlayLife, StartsOnceReportsReadyAndStopsByJoin) {
     bridge.syncEnabled = false;
     overlay->start(nullptr, folder, &bridge);
     overlay->start(nullptr, folder / "elsewhere", &bridge);  // ignored
-    ASSERT_TRUE(waitForLine("KarvonaNativeMap overlay ready (", 5000));
+    ASSERT_TRUE(waitForLine("KarvonaNativeMap overlay ready (", 10000));
+    // Over a real game window the device takes the client size; headless, the screen's.
+    EXPECT_TRUE(waitForLine("ready (1280x720, DPI=96, waitable=", 0) ||
+                waitForLine("ready (1920x1080, DPI=96, waitable=0, syncDelay=40ms, "
+                            "presentation=headless)",
+                            0));
     EXPECT_TRUE(waitForLine("syncDelay=40ms, presentation=", 0));
     EXPECT_TRUE(waitForLine("). Menu=N, Toggle=O", 0));
     EXPECT_TRUE(waitForLine("Game sync: 0 known items, 0 learnt by position, enabled", 0));
@@ -101,7 +110,7 @@ TEST_F(OverlayLife, QuitFlagEndsTheLoopAndClearsTheInteractiveFlag) {
     }
     OverlayWindow overlay;
     overlay.start(nullptr, folder, &bridge);
-    ASSERT_TRUE(waitForLine("KarvonaNativeMap overlay ready (", 5000));
+    ASSERT_TRUE(waitForLine("KarvonaNativeMap overlay ready (", 10000));
     bridge.quit = true;
     for (int i = 0; i < 200 && !overlay.threadHasExited(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
