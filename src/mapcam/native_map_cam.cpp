@@ -189,9 +189,22 @@ bool NativeMapCam::readCamera(uint64_t base, CameraSnapshot& s) const {
         return false;
     }
 
-    // The active byte and the cursor lie within the manager object: one copy.
+    // The active byte and the cursor lie within the manager object, and the registry's bucket
+    // array and count within the registry: both in one call. Should that call fail, the two
+    // are read one after the other, so that an unreadable registry still gives the manager's
+    // state.
     uint8_t managerBytes[kManagerCursorY + 4 - kManagerActive];
-    if (!guardedCopy(manager + kManagerActive, managerBytes, sizeof managerBytes)) {
+    uint8_t registryBytes[kRegistryCount + 4 - kRegistryBuckets];
+    bool registryRead = false;
+    if (isValidGameAddress(registry)) {
+        const platform::MemoryRange both[] = {
+            {manager + kManagerActive, managerBytes, sizeof managerBytes},
+            {registry + kRegistryBuckets, registryBytes, sizeof registryBytes},
+        };
+        registryRead = platform::guardedMemoryGather(both, 2);
+    }
+    if (!registryRead &&
+        !guardedCopy(manager + kManagerActive, managerBytes, sizeof managerBytes)) {
         return false;
     }
     s.managerActive = managerBytes[0] == 1;
@@ -204,8 +217,8 @@ bool NativeMapCam::readCamera(uint64_t base, CameraSnapshot& s) const {
     if (!isValidGameAddress(registry)) {
         return true;
     }
-    uint8_t registryBytes[kRegistryCount + 4 - kRegistryBuckets];
-    if (!guardedCopy(registry + kRegistryBuckets, registryBytes, sizeof registryBytes)) {
+    if (!registryRead &&
+        !guardedCopy(registry + kRegistryBuckets, registryBytes, sizeof registryBytes)) {
         return false;
     }
     const uint64_t buckets = loadAt<uint64_t>(registryBytes, 0);
@@ -301,9 +314,14 @@ bool NativeMapCam::readCamera(uint64_t base, CameraSnapshot& s) const {
         return true;
     }
 
-    // Tear-free read: two copies with a full fence between them must agree byte for byte.
+    // Tear-free read: two copies with a full fence between them must agree byte for byte. The
+    // second copy's call also brings zoom, extra, dimmed and flag, which are not compared.
     uint8_t first[kTearFreeBytes];
     uint8_t second[kTearFreeBytes];
+    float zoom = 0;
+    float extra = 0;
+    uint8_t dimmed = 0;
+    uint32_t flag = 0;
     const platform::MemoryRange firstRanges[] = {
         {viewport + kFirstMatrices, first, 3 * 64},
         {viewport + kLastMatrix, first + 3 * 64, 64},
@@ -313,6 +331,10 @@ bool NativeMapCam::readCamera(uint64_t base, CameraSnapshot& s) const {
         {viewport + kFirstMatrices, second, 3 * 64},
         {viewport + kLastMatrix, second + 3 * 64, 64},
         {camera + kCameraCenter, second + kMatricesBytes, 12},
+        {camera + kCameraExtra, &extra, 4},
+        {camera + kCameraZoom, &zoom, 4},
+        {camera + kCameraDimmed, &dimmed, 1},
+        {camera + kCameraFlag, &flag, 4},
     };
     bool agreed = false;
     for (int attempt = 0; attempt < kMaxTearAttempts; ++attempt) {
@@ -320,7 +342,7 @@ bool NativeMapCam::readCamera(uint64_t base, CameraSnapshot& s) const {
             return false;
         }
         fullFence();
-        if (!platform::guardedMemoryGather(secondRanges, 3)) {
+        if (!platform::guardedMemoryGather(secondRanges, 7)) {
             return false;
         }
         if (std::memcmp(first, second, kTearFreeBytes) == 0) {
@@ -331,20 +353,6 @@ bool NativeMapCam::readCamera(uint64_t base, CameraSnapshot& s) const {
     }
     if (!agreed) {
         return true;
-    }
-
-    float zoom = 0;
-    float extra = 0;
-    uint8_t dimmed = 0;
-    uint32_t flag = 0;
-    const platform::MemoryRange restRanges[] = {
-        {camera + kCameraExtra, &extra, 4},
-        {camera + kCameraZoom, &zoom, 4},
-        {camera + kCameraDimmed, &dimmed, 1},
-        {camera + kCameraFlag, &flag, 4},
-    };
-    if (!platform::guardedMemoryGather(restRanges, 4)) {
-        return false;
     }
 
     s.cameraFound = true;
