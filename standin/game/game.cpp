@@ -72,6 +72,7 @@ Game::Game() = default;
 
 Game::~Game() {
     quit();
+    host_.stop();  // the world goes away: natives get null results from here on
     image_.stopWriter();
     window_.destroy();
 }
@@ -102,7 +103,9 @@ bool Game::start(const GameOptions& options, std::string& error) {
         }
         world_.load(*parsed.world);
     }
-    world_.setGameBuild(s.gameBuild);
+    if (s.gameBuild) {
+        world_.setGameBuild(*s.gameBuild);
+    }
     world_.setAreaLoadSeconds(s.areaLoadMs / 1000.0);
     for (const auto& sw : s.natives) {
         world_.setNativeMode(nativeIndexByName(sw.native), *parseNativeMode(sw.mode), sw.slowMs);
@@ -113,7 +116,7 @@ bool Game::start(const GameOptions& options, std::string& error) {
         error = "cannot reserve the game's module image";
         return false;
     }
-    image_.setReportedBuild(s.gameBuild);
+    image_.setReportedBuild(world_.gameBuild());
     image_.setResolution(s.resolutionWidth, s.resolutionHeight);
     image_.setPresentationLag(s.presentationLagMs / 1000.0);
     image_.setMapOpen(false);
@@ -138,7 +141,7 @@ bool Game::start(const GameOptions& options, std::string& error) {
 
     HostSetup setup;
     setup.gameBase = image_.base();
-    setup.gameBuild = s.gameBuild;
+    setup.gameBuild = world_.gameBuild();
     setup.missingEntries = s.hostMissing;
     setup.logFile = out_ / "plugin.log";
     setup.world = &world_;
@@ -240,13 +243,20 @@ void Game::pressKey(std::uint32_t virtualKey) {
     }
 }
 
+void Game::unloadPlugin() {
+    plugin_.unload();
+}
+
 void Game::quit() {
     if (!running_) {
         return;
     }
     running_ = false;
-    plugin_.unload();
-    host_.stop();
+    if (plugin_.loaded()) {
+        plugin_.release();
+    } else {
+        host_.stop();  // nothing of the plug-in is left to call the natives
+    }
 }
 
 bool Game::running() const {

@@ -51,7 +51,10 @@ public:
     // A key press and release: to the host's keyboard callback and, with a window, through
     // the physical keyboard as well.
     void pressKey(std::uint32_t virtualKey);
-    // Unloads the plug-in (its detach runs) and stops the host. Safe to call twice.
+    // Unloads the plug-in while the game goes on (its detach runs as for an unload).
+    void unloadPlugin();
+    // The game quits: no more host frames; the plug-in stays loaded until the process ends,
+    // where its detach runs as for a terminating process. Safe to call twice.
     void quit();
     bool running() const;
 

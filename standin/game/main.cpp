@@ -13,6 +13,7 @@
 #include <string>
 
 #include "game.h"
+#include "process_end.h"
 #include "scenario.h"
 #include "scenario_runner.h"
 
@@ -87,5 +88,6 @@ int main(int argc, char** argv) {
         std::printf("karvona-standin: %s passed\n", name.c_str());
     }
     std::fflush(stdout);
-    return outcome.exitCode;
+    const int code = outcome.exitCode;
+    endProcess(code);
 }

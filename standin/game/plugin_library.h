@@ -19,6 +19,9 @@ public:
     bool loaded() const;
     // Unloads it (its detach entry runs inside). Safe to call twice.
     void unload();
+    // Forgets the library without unloading it: it stays until the process ends, as a game
+    // that quits leaves its plug-ins to the process exit.
+    void release();
 
 private:
     void* handle_ = nullptr;

@@ -30,3 +30,11 @@ void PluginLibrary::unload() {
 }
 
 }  // namespace kmap::standin
+
+namespace kmap::standin {
+
+void PluginLibrary::release() {
+    handle_ = nullptr;
+}
+
+}  // namespace kmap::standin

@@ -367,6 +367,7 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
         {"expect_script", "w", false, true, "expect_script registered|running|returned [within S]"},
         {"expect_native_calls", "w i", false, true,
          "expect_native_calls NAME AT_LEAST [within SECONDS]"},
+        {"unload", "", false, false, "unload"},
         {"quit", "", false, false, "quit"},
     };
     return commands;

@@ -38,7 +38,7 @@ struct ScenarioStep {
 struct ScenarioSettings {
     double limitSeconds = 60;
     double presentationLagMs = 40;
-    unsigned gameBuild = 0x6af783d4u;
+    std::optional<unsigned> gameBuild;  // the world's build (0x6af783d4 built in) unless set
     int resolutionWidth = 1280, resolutionHeight = 720;
     double areaLoadMs = 250;
     bool autoQuit = true;                                  // the end of the timeline quits

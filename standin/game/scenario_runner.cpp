@@ -377,6 +377,8 @@ private:
             } else {
                 progress_ << "standin: screenshot " << written.string() << "\n";
             }
+        } else if (c == "unload") {
+            game_.unloadPlugin();
         } else if (c == "log") {
             progress_ << "standin: " << a[0].text << "\n";
         }

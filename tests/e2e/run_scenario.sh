@@ -41,4 +41,6 @@ else
     [[ -n $world && -f $world ]] && args+=(--world "$world")
 fi
 cd "$work"
+# A crash must end the run, not wait in Wine's debugger.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=};winedbg.exe=d"
 exec "${emulator[@]}" "$game" "${args[@]}"

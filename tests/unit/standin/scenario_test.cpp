@@ -24,6 +24,7 @@ TEST(StandinScenario, ParsesTheTimelineWithSettingsTimesAndDurations) {
     const Scenario& s = *parse.scenario;
     EXPECT_EQ(s.settings.limitSeconds, 20);
     EXPECT_EQ(s.settings.gameBuild, 0x12345678u);
+    EXPECT_FALSE(parseScenario("quit").scenario->settings.gameBuild);
     ASSERT_EQ(s.settings.ini.size(), 1u);
     EXPECT_EQ(s.settings.ini[0].second, "F2");
     ASSERT_EQ(s.settings.natives.size(), 1u);

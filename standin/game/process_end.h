@@ -1,0 +1,12 @@
+#pragma once
+
+// How the stand-in game's process ends after a scenario.
+
+namespace kmap::standin {
+
+// Ends the process with `code`. Windows: at once (TerminateProcess), because the process exit
+// with the plug-in still loaded does not return under Wine; elsewhere an ordinary exit, which
+// runs the plug-in's unload steps.
+[[noreturn]] void endProcess(int code);
+
+}  // namespace kmap::standin

@@ -1,0 +1,14 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "process_end.h"
+
+namespace kmap::standin {
+
+void endProcess(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(code);
+}
+
+}  // namespace kmap::standin
