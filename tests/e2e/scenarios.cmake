@@ -21,7 +21,9 @@ if(TARGET karvona-standin)
                          ${CMAKE_SOURCE_DIR}/assets/KarvonaMap ${scenario} ${scenario_world}
                          ${scenario_emulator})
         # Each scenario has its own time limit (at most 600 s); this only catches a hang.
-        set_tests_properties(e2e_scenario_${name} PROPERTIES LABELS "e2e;threads" TIMEOUT 300)
+        # Windows scenarios share the one screen (windows, foreground, screenshots).
+        set_tests_properties(e2e_scenario_${name} PROPERTIES LABELS "e2e;threads" TIMEOUT 300
+                             RESOURCE_LOCK display)
     endforeach()
     file(GLOB invalid_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/invalid/*.scenario)
     foreach(scenario IN LISTS invalid_files)
