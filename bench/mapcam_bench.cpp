@@ -68,21 +68,21 @@ using standin::ModuleImage;
 
 constexpr double kFrame = 1.0 / 60.0;
 
-// Baseline: one gathered copy of the 268 bytes the tear-free read copies twice per attempt.
+// Baseline: one copy of the tear-free read (two of them per attempt).
 void BM_GuardedCopyOfTheTearFreeBlock(benchmark::State& state) {
     ModuleImage image;
     if (!image.create({100, 200, 1, 10})) {
         state.SkipWithError("no image");
         return;
     }
-    uint8_t buffer[268];
+    // As the reader copies it: the matrices as one block, then centre x, y and z.
+    uint8_t buffer[0x240 + 12];
     const platform::MemoryRange ranges[] = {
-        {image.viewportContext() + ImageLayout::kMatrix[0], buffer, 192},
-        {image.viewportContext() + ImageLayout::kMatrix[3], buffer + 192, 64},
-        {image.camera() + ImageLayout::kCameraCenterX, buffer + 256, 12},
+        {image.viewportContext() + ImageLayout::kMatrix[0], buffer, 0x240},
+        {image.camera() + ImageLayout::kCameraCenterX, buffer + 0x240, 12},
     };
     for (auto _ : state) {
-        benchmark::DoNotOptimize(platform::guardedMemoryGather(ranges, 3));
+        benchmark::DoNotOptimize(platform::guardedMemoryGather(ranges, 2));
         benchmark::ClobberMemory();
     }
 }

@@ -57,9 +57,9 @@ constexpr float kMinViewport = 100.0f;
 constexpr float kMaxViewport = 16384.0f;
 
 constexpr int kMaxTearAttempts = 8;
-// What one tear-free copy holds: four matrices, then centre x, centre y and z.
-constexpr size_t kMatricesBytes = 4 * 64;
-constexpr size_t kTearFreeBytes = kMatricesBytes + 12;
+constexpr size_t kMatrixBlockBytes = kLastMatrix + 64 - kFirstMatrices;
+constexpr size_t kLastMatrixInBlock = kLastMatrix - kFirstMatrices;
+constexpr size_t kCameraBlockBytes = kCameraFlag + 4 - kCameraExtra;
 
 // A full fence between the two copies. On x86 a sequentially consistent fence is an mfence;
 // it is written as the instruction (plus a compiler barrier) because ThreadSanitizer builds
@@ -275,20 +275,17 @@ bool NativeMapCam::readCamera(uint64_t base, CameraSnapshot& s) const {
             node = next;
             continue;
         }
-        uint64_t firstWord = 0;
-        uint8_t fields[kCameraViewport + 8 - kCameraStateBits];
-        const platform::MemoryRange cameraRanges[] = {
-            {candidate, &firstWord, 8},
-            {candidate + kCameraStateBits, fields, sizeof fields},
-            {node + kListNodeNext, &next, 8},
-        };
-        if (!platform::guardedMemoryGather(cameraRanges, 3)) {
+        // The camera object from its first word to its list node's next pointer, in one copy.
+        uint8_t head[kCameraFromNode + kListNodeNext + 8];
+        if (!guardedCopy(candidate, head, sizeof head)) {
             return false;
         }
-        const uint32_t state = loadAt<uint32_t>(fields, 0);
-        const uint8_t flagA = fields[kCameraFlagA - kCameraStateBits];
-        const uint8_t flagB = fields[kCameraFlagB - kCameraStateBits];
-        const uint64_t context = loadAt<uint64_t>(fields, kCameraViewport - kCameraStateBits);
+        const uint64_t firstWord = loadAt<uint64_t>(head, 0);
+        const uint32_t state = loadAt<uint32_t>(head, kCameraStateBits);
+        const uint8_t flagA = head[kCameraFlagA];
+        const uint8_t flagB = head[kCameraFlagB];
+        const uint64_t context = loadAt<uint64_t>(head, kCameraViewport);
+        next = loadAt<uint64_t>(head, kCameraFromNode + kListNodeNext);
         if (isValidGameAddress(firstWord) && (state & kCameraHiddenBit) == 0 && flagA == 1 &&
             flagB == 1 && isValidGameAddress(context)) {
             uint8_t active = 0;
@@ -314,38 +311,37 @@ bool NativeMapCam::readCamera(uint64_t base, CameraSnapshot& s) const {
         return true;
     }
 
-    // Tear-free read: two copies with a full fence between them must agree byte for byte. The
-    // second copy's call also brings zoom, extra, dimmed and flag, which are not compared.
-    uint8_t first[kTearFreeBytes];
-    uint8_t second[kTearFreeBytes];
-    float zoom = 0;
-    float extra = 0;
-    uint8_t dimmed = 0;
-    uint32_t flag = 0;
+    // Tear-free read: two copies with a full fence between them must agree byte for byte on
+    // the four matrices and centre x, y and z. Each copy takes the matrices as one block of the
+    // viewport context (the three adjacent ones, the gap, the fourth); the second copy takes
+    // the camera from extra to flag, which holds centre, z, zoom and dimmed as well. Zoom,
+    // extra, dimmed and flag are not compared.
+    uint8_t firstMatrices[kMatrixBlockBytes];
+    uint8_t firstCenter[12];
+    uint8_t secondMatrices[kMatrixBlockBytes];
+    uint8_t secondCamera[kCameraBlockBytes];
     const platform::MemoryRange firstRanges[] = {
-        {viewport + kFirstMatrices, first, 3 * 64},
-        {viewport + kLastMatrix, first + 3 * 64, 64},
-        {camera + kCameraCenter, first + kMatricesBytes, 12},
+        {viewport + kFirstMatrices, firstMatrices, sizeof firstMatrices},
+        {camera + kCameraCenter, firstCenter, sizeof firstCenter},
     };
     const platform::MemoryRange secondRanges[] = {
-        {viewport + kFirstMatrices, second, 3 * 64},
-        {viewport + kLastMatrix, second + 3 * 64, 64},
-        {camera + kCameraCenter, second + kMatricesBytes, 12},
-        {camera + kCameraExtra, &extra, 4},
-        {camera + kCameraZoom, &zoom, 4},
-        {camera + kCameraDimmed, &dimmed, 1},
-        {camera + kCameraFlag, &flag, 4},
+        {viewport + kFirstMatrices, secondMatrices, sizeof secondMatrices},
+        {camera + kCameraExtra, secondCamera, sizeof secondCamera},
     };
+    const uint8_t* secondCenter = secondCamera + (kCameraCenter - kCameraExtra);
     bool agreed = false;
     for (int attempt = 0; attempt < kMaxTearAttempts; ++attempt) {
-        if (!platform::guardedMemoryGather(firstRanges, 3)) {
+        if (!platform::guardedMemoryGather(firstRanges, 2)) {
             return false;
         }
         fullFence();
-        if (!platform::guardedMemoryGather(secondRanges, 7)) {
+        if (!platform::guardedMemoryGather(secondRanges, 2)) {
             return false;
         }
-        if (std::memcmp(first, second, kTearFreeBytes) == 0) {
+        if (std::memcmp(firstMatrices, secondMatrices, 3 * 64) == 0 &&
+            std::memcmp(firstMatrices + kLastMatrixInBlock, secondMatrices + kLastMatrixInBlock,
+                        64) == 0 &&
+            std::memcmp(firstCenter, secondCenter, sizeof firstCenter) == 0) {
             agreed = true;
             break;
         }
@@ -360,14 +356,15 @@ bool NativeMapCam::readCamera(uint64_t base, CameraSnapshot& s) const {
     s.viewportContext = viewport;
     s.viewportWidth = viewportWidth;
     s.viewportHeight = viewportHeight;
-    s.centerX = loadAt<float>(second, kMatricesBytes);
-    s.centerY = loadAt<float>(second, kMatricesBytes + 4);
-    s.z = loadAt<float>(second, kMatricesBytes + 8);
-    s.zoom = zoom;
-    s.extra = extra;
-    s.dimmed = dimmed != 0;
-    s.flag = flag != 0;
-    std::memcpy(s.matrices, second, kMatricesBytes);
+    s.centerX = loadAt<float>(secondCenter, 0);
+    s.centerY = loadAt<float>(secondCenter, 4);
+    s.z = loadAt<float>(secondCenter, 8);
+    s.zoom = loadAt<float>(secondCamera, kCameraZoom - kCameraExtra);
+    s.extra = loadAt<float>(secondCamera, 0);
+    s.dimmed = secondCamera[kCameraDimmed - kCameraExtra] != 0;
+    s.flag = loadAt<uint32_t>(secondCamera, kCameraFlag - kCameraExtra) != 0;
+    std::memcpy(s.matrices, secondMatrices, 3 * 64);
+    std::memcpy(s.matrices[3], secondMatrices + kLastMatrixInBlock, 64);
     return true;
 }
 

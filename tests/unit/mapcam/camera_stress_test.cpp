@@ -77,19 +77,19 @@ struct AttemptCounter {
     }
 };
 
-// The shortest time one tear-free copy (three ranges) takes in this process.
+// The shortest time the first copy of the tear-free read takes in this process (the matrices
+// as one block, then centre x, y and z, as the reader copies them).
 double shortestCopySeconds(const standin::ModuleImage& image) {
-    uint8_t buffer[kFrameBytes];
+    uint8_t buffer[0x240 + 12];
     const uint64_t viewport = image.viewportContext();
     const platform::MemoryRange ranges[] = {
-        {viewport + ImageLayout::kMatrix[0], buffer, 192},
-        {viewport + ImageLayout::kMatrix[3], buffer + 192, 64},
-        {image.camera() + ImageLayout::kCameraCenterX, buffer + 256, 12},
+        {viewport + ImageLayout::kMatrix[0], buffer, 0x240},
+        {image.camera() + ImageLayout::kCameraCenterX, buffer + 0x240, 12},
     };
     double shortest = 1.0;
     for (int i = 0; i < 500; ++i) {
         const double start = seconds();
-        EXPECT_TRUE(platform::guardedMemoryGather(ranges, 3));
+        EXPECT_TRUE(platform::guardedMemoryGather(ranges, 2));
         shortest = std::min(shortest, seconds() - start);
     }
     return shortest;
