@@ -126,6 +126,57 @@ TEST_F(DeviceStack, MissingAtlasesLeaveAWorkingDevice) {
     EXPECT_EQ(pixel(50, 50), 0xFF38D9A9u);
 }
 
+// Counts the non-transparent pixels of the frame inside [x0, x1) x [y0, y1).
+int inked(const std::vector<uint32_t>& pixels, int width, int x0, int y0, int x1, int y1) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            count += (pixels[static_cast<size_t>(y) * width + x] >> 24) != 0 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// The single-line formats keep long text on its one line; the body format wraps it. (Where the
+// cut at a character happens is DirectWrite's trimming, which Wine does not apply.)
+TEST_F(DeviceStack, SingleLineFormatsDoNotWrapAndTheBodyDoes) {
+    ASSERT_TRUE(shell::createDevice(*shellPtr, 200, 120, kAtlasFolder));
+    DrawList list;
+    list.text(u"wrap these words onto more lines", Rect{10, 4, 90, 24}, TextStyle::Label,
+              colorOf(kWhite, 1.0f));
+    list.text(u"wrap these words onto more lines", Rect{10, 52, 90, 118}, TextStyle::Body,
+              colorOf(kWhite, 1.0f));
+    if (!present(list)) {
+        GTEST_SKIP() << "this shell keeps no pixels";
+    }
+    EXPECT_GT(inked(pixels, width, 10, 4, 90, 24), 50);
+    EXPECT_EQ(inked(pixels, width, 0, 24, 200, 50), 0) << "a single-line format wrapped";
+    int inkedRows = 0;
+    for (int y = 52; y + 16 <= 118; y += 16) {
+        inkedRows += inked(pixels, width, 10, y, 92, y + 16) > 10 ? 1 : 0;
+    }
+    EXPECT_GE(inkedRows, 3);
+    EXPECT_EQ(inked(pixels, width, 94, 52, 200, 118), 0) << "the body ran past its width";
+}
+
+TEST_F(DeviceStack, RebuildingTheStackReloadsTheAtlases) {
+    ASSERT_TRUE(shell::createDevice(*shellPtr, 100, 100, kAtlasFolder));
+    ASSERT_TRUE(shell::createDevice(*shellPtr, 120, 100, kAtlasFolder));
+    EXPECT_EQ(shell::deviceInfo(*shellPtr).width, 120);
+    DrawList list;
+    list.bitmap(1, Rect{0, 0, 16, 16}, Rect{0, 0, 16, 16}, 1.0f);
+    if (!present(list)) {
+        GTEST_SKIP() << "this shell keeps no pixels";
+    }
+    int atlasLines = 0;
+    for (const std::string& line : lines) {
+        atlasLines += line.find("IconAtlasManager: gsAtlas=0 mgAtlas=1") != std::string::npos;
+    }
+    EXPECT_EQ(atlasLines, 2);
+    EXPECT_EQ(shell::atlasMask(*shellPtr), 2u);
+    EXPECT_EQ(pixel(3, 3), 0xFFFF0000u);
+}
+
 TEST_F(DeviceStack, ResizeKeepsDrawing) {
     ASSERT_TRUE(shell::createDevice(*shellPtr, 100, 100, kAtlasFolder));
     DrawList list;
