@@ -61,18 +61,6 @@ constexpr size_t kMatrixBlockBytes = kLastMatrix + 64 - kFirstMatrices;
 constexpr size_t kLastMatrixInBlock = kLastMatrix - kFirstMatrices;
 constexpr size_t kCameraBlockBytes = kCameraFlag + 4 - kCameraExtra;
 
-// A full fence between the two copies. On x86 a sequentially consistent fence is an mfence;
-// it is written as the instruction (plus a compiler barrier) because ThreadSanitizer builds
-// refuse std::atomic_thread_fence.
-void fullFence() {
-#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
-    _mm_mfence();
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-#else
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-#endif
-}
-
 void pauseHint() {
 #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
     _mm_pause();
@@ -334,7 +322,7 @@ bool NativeMapCam::readCamera(uint64_t base, CameraSnapshot& s) const {
         if (!platform::guardedMemoryGather(firstRanges, 2)) {
             return false;
         }
-        fullFence();
+        std::atomic_thread_fence(std::memory_order_seq_cst);
         if (!platform::guardedMemoryGather(secondRanges, 2)) {
             return false;
         }
