@@ -30,9 +30,12 @@ build_args=()
 for test in "${tsan_tests[@]}"; do
     if grep -qx "$test" <<<"$targets"; then
         build_args+=(--target "$test")
-    else
-        build_args=()  # a test that is not a program of its own: build everything
-        break
+    fi
+done
+# The end-to-end tests are scripts around the plug-in and the stand-in game.
+for program in KarvonaNativeMap karvona-standin karvona-hostcheck karvona-nohostcheck; do
+    if grep -qx "$program" <<<"$targets"; then
+        build_args+=(--target "$program")
     fi
 done
 cmake --build build/linux-tsan -j "$jobs" "${build_args[@]}"
