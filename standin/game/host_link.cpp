@@ -93,6 +93,10 @@ void HostLink::pressKey(std::uint32_t virtualKey) {
     host::pressKey(virtualKey);
 }
 
+void HostLink::keyEvent(std::uint32_t virtualKey, bool down) {
+    host::keyEvent(virtualKey, down);
+}
+
 HostLink::Script HostLink::script() const {
     switch (host::scriptState()) {
         case host::ScriptState::None:

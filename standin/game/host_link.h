@@ -30,6 +30,8 @@ public:
     void frame();
     // A fresh key press and its release, to the registered keyboard callbacks.
     void pressKey(std::uint32_t virtualKey);
+    // One key event; a down event for a key already down is delivered as a repeat.
+    void keyEvent(std::uint32_t virtualKey, bool down);
     enum class Script { None, Registered, Running, Returned };
     Script script() const;  // Running: the script thread has started and ticks
     std::vector<std::string> logLines() const;

@@ -346,6 +346,8 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
         {"camera_dimmed", "b", false, false, "camera_dimmed on|off"},
         {"resolution", "i i", false, false, "resolution WIDTH HEIGHT"},
         {"key", "w", false, false, "key NAME"},
+        {"key_down", "w", false, false, "key_down NAME"},
+        {"key_up", "w", false, false, "key_up NAME"},
         {"click", "n n", false, false, "click X Y"},
         {"move_mouse", "n n", false, false, "move_mouse X Y"},
         {"type", "s", false, false, "type \"TEXT\""},

@@ -345,6 +345,13 @@ private:
                 return Action::Invalid;
             }
             game_.pressKey(vk);
+        } else if (c == "key_down" || c == "key_up") {
+            const std::uint32_t vk = virtualKeyOf(a[0].text);
+            if (vk == 0) {
+                error = "unknown key '" + a[0].text + "'";
+                return Action::Invalid;
+            }
+            game_.host().keyEvent(vk, c == "key_down");
         } else if (c == "click") {
             return windowAction(window.click(a[0].number, a[1].number, error));
         } else if (c == "move_mouse") {
