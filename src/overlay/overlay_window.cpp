@@ -39,7 +39,9 @@ OverlayWindow::OverlayWindow() : shell(makeOverlayShell()) {}
 
 OverlayWindow::~OverlayWindow() {
     stop(false);
-    if (shell != nullptr) {
+    // A thread left running by an unload that did not wait for it, or ended by the process's
+    // exit, may still hold the device stack: releasing it under that thread would crash.
+    if (shell != nullptr && threadExited.load()) {
         shell::releaseDevice(*shell);
     }
 }
