@@ -193,16 +193,6 @@ void Game::frame() {
     }
 }
 
-bool Game::paintedAt(double x, double y, double& px, double& py) const {
-    PaintedPoint p;
-    if (!image_.paintedPosition(x, y, platform::steadySeconds(), p)) {
-        return false;
-    }
-    px = p.x;
-    py = p.y;
-    return true;
-}
-
 void Game::paint() {
     const GameWindowInfo info = window_.info();
     const int width = info.clientWidth > 0 ? info.clientWidth : 1280;

@@ -58,9 +58,6 @@ public:
     void quit();
     bool running() const;
 
-    // Where the window paints world (x, y) now; false when it does not.
-    bool paintedAt(double x, double y, double& px, double& py) const;
-
 private:
     void paint();
 

@@ -337,7 +337,14 @@ private:
         } else if (c == "camera_dimmed") {
             image.setDimmed(a[0].number != 0);
         } else if (c == "resolution") {
-            image.setResolution(static_cast<int>(a[0].number), static_cast<int>(a[1].number));
+            if (a.size() == 3) {
+                error = "resolution takes the reported width and height together";
+                return Action::Invalid;
+            }
+            const int reportedWidth = a.size() > 2 ? static_cast<int>(a[2].number) : 0;
+            const int reportedHeight = a.size() > 3 ? static_cast<int>(a[3].number) : 0;
+            image.setResolution(static_cast<int>(a[0].number), static_cast<int>(a[1].number),
+                                reportedWidth, reportedHeight);
         } else if (c == "key") {
             const std::uint32_t vk = virtualKeyOf(a[0].text);
             if (vk == 0) {
