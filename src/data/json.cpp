@@ -15,18 +15,6 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 // Four hexadecimal digits at `at` (the caller checked that they exist), or -1.
 int32_t readHex4(std::string_view text, size_t at) {
@@ -253,6 +241,19 @@ bool parseInto(std::string_view text, size_t& cursor, JsonValue& out, int depth)
 }
 
 }  // namespace
+
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
 
 void skipWhitespace(std::string_view text, size_t& cursor) {
     while (cursor < text.size()) {

@@ -57,6 +57,9 @@ struct JsonValue {
 // Advances past space, tab, CR and LF (and nothing else).
 void skipWhitespace(std::string_view text, size_t& cursor);
 
+// Value of one hexadecimal digit (either case), or -1 for any other character.
+int hexDigitValue(char c);
+
 // Appends the UTF-8 form of a code point; nothing above U+10FFFF. Surrogate values take the
 // three-byte form.
 void appendUtf8(std::string& out, uint32_t codePoint);

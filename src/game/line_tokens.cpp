@@ -1,23 +1,8 @@
 #include "game/line_tokens.h"
 
+#include "data/json.h"
+
 namespace kmap::game_text {
-
-namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-}  // namespace
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -54,7 +39,7 @@ std::optional<uint32_t> parseHexDigits(std::string_view digits) {
         return std::nullopt;
     }
     for (char c : digits) {
-        if (hexValue(c) < 0) {
+        if (hexDigitValue(c) < 0) {
             return std::nullopt;
         }
     }
@@ -64,7 +49,7 @@ std::optional<uint32_t> parseHexDigits(std::string_view digits) {
 uint32_t parseHexPrefix(std::string_view digits) {
     uint64_t value = 0;
     for (char c : digits) {
-        int digit = hexValue(c);
+        int digit = hexDigitValue(c);
         if (digit < 0) {
             break;
         }
