@@ -108,6 +108,12 @@ void processAttach(void* module) {
 
 void processDetach(bool reservedIsNull) {
     gameBridge().quit.store(true);
+    // When the process is ending, every other thread is already gone, possibly inside the host
+    // holding one of its locks: a call into the host here could wait forever and hang the game
+    // on exit. The registrations end with the process anyway.
+    if (!reservedIsNull) {
+        return;
+    }
     if (scriptRegistered.exchange(false)) {
         const HostApi& host = hostApi();
         if (host.keyboardHandlerUnregister != nullptr) {
@@ -117,10 +123,8 @@ void processDetach(bool reservedIsNull) {
             host.scriptUnregister(theModule.load());
         }
     }
-    if (reservedIsNull) {
-        if (OverlayStopHook stop = overlayStopHook.load()) {
-            stop();
-        }
+    if (OverlayStopHook stop = overlayStopHook.load()) {
+        stop();
     }
 }
 

@@ -43,9 +43,9 @@ inline constexpr const char* kHostEntryNames[17] = {
 // Without a usable host it writes kHostMissingLine to the debugger output and stays inert.
 void processAttach(void* module);
 
-// Sets the bridge's quit flag, removes the host registrations made at attach (once), and when
-// the library is being unloaded (the loader's reserved argument is null) calls the overlay stop
-// hook. When the process is terminating the overlay is not touched.
+// Sets the bridge's quit flag. When the library is being unloaded (the loader's reserved
+// argument is null) it also removes the host registrations made at attach (once) and calls the
+// overlay stop hook; when the process is terminating it touches neither the host nor the overlay.
 void processDetach(bool reservedIsNull);
 
 // The module handle stored at attach (null before).
