@@ -138,6 +138,9 @@ bool Game::start(const GameOptions& options, std::string& error) {
     if (!window_.create(s.resolutionWidth, s.resolutionHeight, error)) {
         return false;
     }
+    if (options.beforePlugin && !options.beforePlugin(error)) {
+        return false;
+    }
 
     HostSetup setup;
     setup.gameBase = image_.base();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,9 @@ struct GameOptions {
     std::filesystem::path out;        // log, screenshots and reports
     std::filesystem::path worldFile;  // optional world file; the built-in world otherwise
     ScenarioSettings settings;
+    // Runs once the window exists, before the host starts and the plug-in is loaded; false
+    // (with a reason) stops the start.
+    std::function<bool(std::string& error)> beforePlugin;
 };
 
 class Game {
@@ -35,7 +39,8 @@ public:
     Game();
     ~Game();
 
-    // Sets everything up and loads the plug-in. False with a reason on any failure.
+    // Sets everything up and loads the plug-in (the plug-in folder and the window are known
+    // to beforePlugin). False with a reason on any failure.
     bool start(const GameOptions& options, std::string& error);
     // Runs one game frame and sleeps to the next frame's start.
     void frame();

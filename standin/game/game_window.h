@@ -54,6 +54,15 @@ public:
     bool screenshot(const std::filesystem::path& pngPath, std::filesystem::path& written,
                     std::string& error);
 
+    // A decoy for the overlay's search of the game window, black and never active, beside the
+    // game's client area and above the game window in the z-order: `other_process` a window
+    // of `className` in a helper process, `large` a window of `className` in this process
+    // with a client area larger than the game's, `class` a window of `className` in this
+    // process.
+    bool openDecoy(const std::string& kind, const std::string& className, std::string& error);
+    // Ends the helper processes (decoys, the other window) and closes the decoy windows.
+    void endHelpers();
+
     void destroy();
 
 private:
@@ -64,5 +73,9 @@ private:
 // The helper mode of the program (`--other-window`): a window of another process that takes
 // the foreground and keeps it until the process is ended (at most `seconds`).
 int runOtherWindow(double seconds);
+
+// The helper mode `--decoy-window CLASS PARENT_PID`: a visible window of that class that stays
+// until the parent process ends (at most `seconds`).
+int runDecoyWindow(const std::string& className, unsigned long parentPid, double seconds);
 
 }  // namespace kmap::standin

@@ -106,11 +106,22 @@ bool GameWindow::screenshot(const std::filesystem::path& pngPath, std::filesyste
     return static_cast<bool>(out);
 }
 
+bool GameWindow::openDecoy(const std::string&, const std::string&, std::string& error) {
+    error = "no decoy windows in a headless run";
+    return false;
+}
+
+void GameWindow::endHelpers() {}
+
 void GameWindow::destroy() {
     impl_->info.exists = false;
 }
 
 int runOtherWindow(double) {
+    return 0;
+}
+
+int runDecoyWindow(const std::string&, unsigned long, double) {
     return 0;
 }
 

@@ -52,6 +52,59 @@ INPUT keyInput(WORD vk, WORD scan, DWORD flags) {
     return in;
 }
 
+// Decoys lie right of and below the game's client area (1280 x 720 at the top left of the
+// 1920 x 1080 screen), black like the screen, so a screenshot shows the game's area alone.
+struct DecoyPlace {
+    int x, y, width, height;
+};
+constexpr DecoyPlace kOtherProcessDecoy{1320, 760, 560, 280};
+constexpr DecoyPlace kLargeDecoy{1320, 0, 1600, 1000};  // partly beyond the screen
+constexpr DecoyPlace kClassDecoy{0, 800, 2000, 1200};   // larger still, beyond the screen
+
+LRESULT CALLBACK decoyProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_MOUSEACTIVATE) {
+        return MA_NOACTIVATE;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+HWND createDecoyWindow(const std::wstring& className, const DecoyPlace& place) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = decoyProc;
+    wc.hInstance = instance;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = className.c_str();
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        return nullptr;
+    }
+    HWND hwnd =
+        CreateWindowExW(WS_EX_NOACTIVATE, className.c_str(), L"Decoy", WS_POPUP, place.x, place.y,
+                        place.width, place.height, nullptr, nullptr, instance, nullptr);
+    if (hwnd) {
+        ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+        UpdateWindow(hwnd);
+    }
+    return hwnd;
+}
+
+struct ProcessWindowSearch {
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK findProcessWindow(HWND hwnd, LPARAM lp) {
+    auto* search = reinterpret_cast<ProcessWindowSearch*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == search->pid && IsWindowVisible(hwnd)) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 LRESULT CALLBACK otherProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_DESTROY) {
         PostQuitMessage(0);
@@ -72,6 +125,9 @@ struct GameWindow::Impl {
     int bitmapWidth = 0, bitmapHeight = 0;
     HFONT font = nullptr;
     PROCESS_INFORMATION other{};
+    std::vector<HWND> decoys;                       // this process's decoy windows
+    std::vector<PROCESS_INFORMATION> decoyHelpers;  // processes showing a decoy
+    std::vector<HWND> helperWindows;                // their windows
 
     static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         auto* self = reinterpret_cast<Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
@@ -213,6 +269,30 @@ struct GameWindow::Impl {
     bool clientToScreen(double x, double y, POINT& pt) {
         pt = {LONG(x), LONG(y)};
         return ClientToScreen(hwnd, &pt) != 0;
+    }
+
+    // Decoys stay above the game window, so a search in z-order meets them first.
+    void raiseDecoys() {
+        std::vector<HWND> all = decoys;
+        all.insert(all.end(), helperWindows.begin(), helperWindows.end());
+        for (HWND decoy : all) {
+            SetWindowPos(decoy, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
+    }
+
+    void endDecoys() {
+        for (PROCESS_INFORMATION& helper : decoyHelpers) {
+            TerminateProcess(helper.hProcess, 0);
+            WaitForSingleObject(helper.hProcess, 2000);
+            CloseHandle(helper.hProcess);
+            CloseHandle(helper.hThread);
+        }
+        decoyHelpers.clear();
+        helperWindows.clear();
+        for (HWND decoy : decoys) {
+            DestroyWindow(decoy);
+        }
+        decoys.clear();
     }
 
     void endOther() {
@@ -485,8 +565,69 @@ bool GameWindow::screenshot(const std::filesystem::path& pngPath, std::filesyste
     return true;
 }
 
-void GameWindow::destroy() {
+bool GameWindow::openDecoy(const std::string& kind, const std::string& className,
+                           std::string& error) {
+    const std::wstring cls = wide(className);
+    if (kind == "large" || kind == "class") {
+        HWND hwnd = createDecoyWindow(cls, kind == "large" ? kLargeDecoy : kClassDecoy);
+        if (!hwnd) {
+            error = lastError("CreateWindowExW(decoy)");
+            return false;
+        }
+        impl_->decoys.push_back(hwnd);
+        impl_->raiseDecoys();
+        pump();
+        return true;
+    }
+    wchar_t exe[MAX_PATH];
+    if (!GetModuleFileNameW(nullptr, exe, MAX_PATH)) {
+        error = lastError("GetModuleFileNameW");
+        return false;
+    }
+    std::wstring command = L"\"" + std::wstring(exe) + L"\" --decoy-window " + cls + L" " +
+                           std::to_wstring(GetCurrentProcessId());
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = SW_SHOWNOACTIVATE;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi)) {
+        error = lastError("CreateProcessW(decoy)");
+        return false;
+    }
+    impl_->decoyHelpers.push_back(pi);
+    // Wait until the helper's window is up, then keep the game in the foreground.
+    ProcessWindowSearch search{pi.dwProcessId, nullptr};
+    for (int i = 0; i < 500 && !search.found; ++i) {
+        pump();
+        EnumWindows(findProcessWindow, reinterpret_cast<LPARAM>(&search));
+        if (!search.found) {
+            Sleep(10);
+        }
+    }
+    if (!search.found) {
+        error = "the decoy process showed no window";
+        return false;
+    }
+    impl_->helperWindows.push_back(search.found);
+    DWORD foreground = 0;
+    GetWindowThreadProcessId(GetForegroundWindow(), &foreground);
+    if (foreground != GetCurrentProcessId()) {
+        SetForegroundWindow(impl_->hwnd);
+    }
+    impl_->raiseDecoys();
+    pump();
+    return true;
+}
+
+void GameWindow::endHelpers() {
     impl_->endOther();
+    impl_->endDecoys();
+}
+
+void GameWindow::destroy() {
+    endHelpers();
     impl_->releaseBitmap();
     if (impl_->font) {
         DeleteObject(impl_->font);
@@ -532,6 +673,29 @@ int runOtherWindow(double seconds) {
         }
         Sleep(20);
     }
+    return 0;
+}
+
+int runDecoyWindow(const std::string& className, unsigned long parentPid, double seconds) {
+    HANDLE parent = OpenProcess(SYNCHRONIZE, FALSE, DWORD(parentPid));
+    if (!parent) {
+        return 1;
+    }
+    HWND hwnd = createDecoyWindow(wide(className), kOtherProcessDecoy);
+    if (!hwnd) {
+        CloseHandle(parent);
+        return 1;
+    }
+    const ULONGLONG end = GetTickCount64() + ULONGLONG(seconds * 1000);
+    MSG msg;
+    // Ends with the game, however the game ends.
+    while (GetTickCount64() < end && WaitForSingleObject(parent, 20) == WAIT_TIMEOUT) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    CloseHandle(parent);
     return 0;
 }
 

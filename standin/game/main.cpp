@@ -6,6 +6,7 @@
 // Exit codes: 0 passed, 1 an expectation failed, 2 bad arguments or scenario, 3 time limit.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -37,6 +38,13 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--other-window") {
             return runOtherWindow(120.0);
+        }
+        if (arg == "--decoy-window") {
+            // --decoy-window CLASS PARENT_PID: the window lives until the parent ends.
+            if (i + 2 >= argc) {
+                return usage("--decoy-window needs a class name and a process id");
+            }
+            return runDecoyWindow(argv[i + 1], std::strtoul(argv[i + 2], nullptr, 10), 600.0);
         }
         if (i + 1 >= argc) {
             return usage(("missing a value after " + arg).c_str());
@@ -75,6 +83,9 @@ int main(int argc, char** argv) {
     options.worldFile = worldFile;
     options.settings = parse.scenario->settings;
     Game game;
+    options.beforePlugin = [&](std::string& why) {
+        return runScenarioSetup(game, *parse.scenario, name, std::cout, why);
+    };
     std::string error;
     if (!game.start(options, error)) {
         std::fprintf(stderr, "karvona-standin: %s\n", error.c_str());
@@ -82,6 +93,7 @@ int main(int argc, char** argv) {
     }
     const ScenarioOutcome outcome = runScenario(game, *parse.scenario, name, std::cout);
     game.quit();
+    game.window().endHelpers();
     if (outcome.exitCode != kScenarioPassed) {
         std::fprintf(stderr, "karvona-standin: %s\n", outcome.message.c_str());
     } else {

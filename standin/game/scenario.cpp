@@ -17,7 +17,7 @@ struct Token {
     bool quoted = false;
 };
 
-// Splits a line at blanks; "..." is one token with \" \\ and \n escapes. A '#' outside a
+// Splits a line at blanks; "..." is one token with \" \\ \n \t and \r escapes. A '#' outside a
 // string starts a comment.
 bool tokenize(std::string_view line, std::vector<Token>& out, std::string& error) {
     std::size_t i = 0;
@@ -43,7 +43,7 @@ bool tokenize(std::string_view line, std::vector<Token>& out, std::string& error
                 }
                 if (d == '\\' && i < line.size()) {
                     const char e = line[i++];
-                    token.text += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+                    token.text += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
                     continue;
                 }
                 token.text += d;
@@ -317,6 +317,51 @@ std::optional<std::string> applySetting(ScenarioSettings& s, const std::vector<T
     return "unknown setting '" + key + "'";
 }
 
+// A path inside the plug-in folder: relative, no drive, no ".." component.
+std::optional<std::string> checkRelativePath(std::string_view path) {
+    if (path.empty()) {
+        return "write_file needs a path";
+    }
+    if (path[0] == '/' || path[0] == '\\' || path.find(':') != std::string_view::npos) {
+        return "write_file takes a path relative to the plug-in folder, found '" +
+               std::string(path) + "'";
+    }
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find_first_of("/\\", start);
+        if (end == std::string_view::npos) {
+            end = path.size();
+        }
+        const std::string_view part = path.substr(start, end - start);
+        if (part == "..") {
+            return "write_file may not leave the plug-in folder ('..' in '" + std::string(path) +
+                   "')";
+        }
+        if (end == path.size()) {
+            if (part.empty() || part == ".") {
+                return "write_file needs a file name, found '" + std::string(path) + "'";
+            }
+            break;
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> checkDecoy(const std::vector<ScenarioArg>& a) {
+    const std::string& kind = a[0].text;
+    if (kind != "other_process" && kind != "large" && kind != "class") {
+        return "'decoy' takes other_process, large or class, found '" + kind + "'";
+    }
+    if (kind != "other_process" && a.size() < 2) {
+        return "'decoy " + kind + "' needs a window class name";
+    }
+    if (a.size() > 1 && a[1].text.size() > 127) {
+        return "a window class name has at most 127 characters";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 const std::vector<ScenarioCommand>& scenarioCommands() {
@@ -359,6 +404,8 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
         {"defocus", "", false, false, "defocus"},
         {"focus", "", false, false, "focus"},
         {"screenshot", "w", false, false, "screenshot NAME"},
+        {"decoy", "w w?", false, false, "decoy other_process [CLASS] | large CLASS | class CLASS"},
+        {"write_file", "w s", false, false, "write_file RELATIVE_PATH \"CONTENT\""},
         {"log", "s", false, false, "log \"TEXT\""},
         {"expect_log", "s", false, true, "expect_log \"TEXT\" [within SECONDS]"},
         {"expect_no_log", "s", false, false, "expect_no_log \"TEXT\""},
@@ -409,7 +456,7 @@ ScenarioParse parseScenario(std::string_view text) {
             return fail("a line must start with a command");
         }
         if (tokens[0].text == "set") {
-            if (!scenario.steps.empty()) {
+            if (!scenario.steps.empty() || !scenario.setup.empty()) {
                 return fail("'set' lines must come before the first step");
             }
             if (tokens.size() < 3) {
@@ -484,10 +531,22 @@ ScenarioParse parseScenario(std::string_view text) {
         if (step.command == "native" && !parseNativeMode(step.args[1].text)) {
             return fail("unknown native mode '" + step.args[1].text + "'");
         }
+        if (step.command == "write_file") {
+            if (auto e = checkRelativePath(step.args[0].text)) {
+                return fail(*e);
+            }
+        }
+        if (step.command == "decoy") {
+            if (auto e = checkDecoy(step.args)) {
+                return fail(*e);
+            }
+        }
         if (step.command.rfind("expect_", 0) == 0 && form->takesWithin && step.within == 0) {
             step.within = 10;
         }
-        scenario.steps.push_back(std::move(step));
+        const bool setup = (step.command == "write_file" || step.command == "decoy") && !step.at &&
+                           scenario.steps.empty();
+        (setup ? scenario.setup : scenario.steps).push_back(std::move(step));
         if (end == text.size()) {
             break;
         }

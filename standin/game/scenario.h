@@ -54,7 +54,10 @@ struct ScenarioSettings {
 
 struct Scenario {
     ScenarioSettings settings;
-    std::vector<ScenarioStep> steps;
+    // `write_file` and `decoy` lines before the first other step (and without `at`): they run
+    // before the plug-in is loaded, so that it finds their files and windows at start-up.
+    std::vector<ScenarioStep> setup;
+    std::vector<ScenarioStep> steps;  // the timeline
 };
 
 struct ScenarioError {

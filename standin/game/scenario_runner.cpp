@@ -393,10 +393,45 @@ private:
             }
         } else if (c == "unload") {
             game_.unloadPlugin();
+        } else if (c == "write_file") {
+            return writeFile(a[0].text, a[1].text, error) ? Action::Done : Action::Invalid;
+        } else if (c == "decoy") {
+            const std::string className = a.size() > 1 ? a[1].text : "sgaWindowClass";
+            return windowAction(window.openDecoy(a[0].text, className, error));
         } else if (c == "log") {
             progress_ << "standin: " << a[0].text << "\n";
         }
         return Action::Done;
+    }
+
+public:
+    bool runSetup(std::string& error) {
+        for (const ScenarioStep& step : scenario_.setup) {
+            progress_ << "standin: before the plug-in, line " << step.line << ": " << step.command
+                      << "\n";
+            if (start(step, error) == Action::Invalid) {
+                error = where(step) + error;
+                return false;
+            }
+        }
+        progress_.flush();
+        return true;
+    }
+
+private:
+    // The parser has made sure the path stays inside the plug-in folder.
+    bool writeFile(const std::string& relative, const std::string& content, std::string& error) {
+        const std::filesystem::path path = game_.pluginFolder() / toWide(relative);
+        std::error_code ec;
+        std::filesystem::create_directories(path.parent_path(), ec);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << content;
+        out.close();
+        if (!out) {
+            error = "cannot write " + path.string();
+            return false;
+        }
+        return true;
     }
 
     Game& game_;
@@ -406,6 +441,12 @@ private:
 };
 
 }  // namespace
+
+bool runScenarioSetup(Game& game, const Scenario& scenario, const std::string& name,
+                      std::ostream& progress, std::string& error) {
+    Runner runner(game, scenario, name, progress);
+    return runner.runSetup(error);
+}
 
 ScenarioOutcome runScenario(Game& game, const Scenario& scenario, const std::string& name,
                             std::ostream& progress) {

@@ -23,6 +23,11 @@ struct ScenarioOutcome {
     std::string message;  // "name:line: ..." for a failure
 };
 
+// Runs the scenario's set-up steps (`write_file`, `decoy`) once the game window exists and
+// before the plug-in is loaded. False with a "name:line: ..." message.
+bool runScenarioSetup(Game& game, const Scenario& scenario, const std::string& name,
+                      std::ostream& progress, std::string& error);
+
 // `name` prefixes messages (the scenario's file name). Progress goes to `progress`.
 ScenarioOutcome runScenario(Game& game, const Scenario& scenario, const std::string& name,
                             std::ostream& progress);

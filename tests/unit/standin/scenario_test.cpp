@@ -70,6 +70,17 @@ TEST(StandinScenario, BadFilesGiveTheLineAndWhatIsWrong) {
         {"suppress maybe\n", 1, "expected on or off"},
         {"expect_file progress.json has \"x\"\n", 1, "expected 'contains'"},
         {"walk_to 1 2 over -1\n", 1, "needs seconds within"},
+        {"write_file /etc/probe.txt \"x\"\n", 1, "relative to the plug-in folder"},
+        {"write_file C:probe.txt \"x\"\n", 1, "relative to the plug-in folder"},
+        {"write_file \\\\server\\x \"x\"\n", 1, "relative to the plug-in folder"},
+        {"quit\nwrite_file data/../../x.txt \"x\"\n", 2, "'..' in 'data/../../x.txt'"},
+        {"write_file ..\\x.txt \"x\"\n", 1, "'..' in"},
+        {"write_file data/ \"x\"\n", 1, "needs a file name"},
+        {"write_file probe.txt x\n", 1, "expected a quoted string"},
+        {"decoy nearby\n", 1, "takes other_process, large or class"},
+        {"decoy large\n", 1, "'decoy large' needs a window class name"},
+        {"decoy other_process A B\n", 1, "unexpected 'B'"},
+        {"decoy class Karvona\nset limit 3\nquit\n", 2, "before the first step"},
         {"# nothing\n\n", 1, "no steps"},
         {"", 1, "no steps"},
     };
@@ -80,4 +91,28 @@ TEST(StandinScenario, BadFilesGiveTheLineAndWhatIsWrong) {
         EXPECT_NE(parse.error.message.find(c.message), std::string::npos)
             << c.text << " -> " << parse.error.message;
     }
+}
+
+TEST(StandinScenario, LeadingFileAndDecoyLinesRunBeforeThePluginLoads) {
+    const auto parse = parseScenario(
+        "set limit 20\n"
+        "write_file data/probe_names.txt \"0x1\\r\\nname\\n\"\n"
+        "decoy other_process\n"
+        "decoy class KarvonaDecoy\n"
+        "at 1 write_file late.txt \"\"\n"
+        "decoy large BigWindow\n"
+        "write_file ./later/x.txt \"y\"\n"
+        "quit\n");
+    ASSERT_TRUE(parse.scenario) << parse.error.line << ": " << parse.error.message;
+    const Scenario& s = *parse.scenario;
+    ASSERT_EQ(s.setup.size(), 3u);
+    EXPECT_EQ(s.setup[0].args[0].text, "data/probe_names.txt");
+    EXPECT_EQ(s.setup[0].args[1].text, "0x1\r\nname\n");
+    EXPECT_EQ(s.setup[1].args.size(), 1u);
+    EXPECT_EQ(s.setup[2].args[1].text, "KarvonaDecoy");
+    // Once the timeline has begun (here with a timed step) they are steps like any other.
+    ASSERT_EQ(s.steps.size(), 4u);
+    EXPECT_EQ(s.steps[0].line, 5);
+    EXPECT_EQ(s.steps[1].command, "decoy");
+    EXPECT_EQ(s.steps[2].args[0].text, "./later/x.txt");
 }
