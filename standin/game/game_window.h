@@ -70,9 +70,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The helper mode of the program (`--other-window`): a window of another process that takes
-// the foreground and keeps it until the process is ended (at most `seconds`).
-int runOtherWindow(double seconds);
+// The helper mode of the program (`--other-window PARENT_PID`): a window of another process
+// that takes the foreground and keeps it until it is ended or the parent process ends (at most
+// `seconds`).
+int runOtherWindow(unsigned long parentPid, double seconds);
 
 // The helper mode `--decoy-window CLASS PARENT_PID`: a visible window of that class that stays
 // until the parent process ends (at most `seconds`).

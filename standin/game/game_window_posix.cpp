@@ -117,7 +117,7 @@ void GameWindow::destroy() {
     impl_->info.exists = false;
 }
 
-int runOtherWindow(double) {
+int runOtherWindow(unsigned long, double) {
     return 0;
 }
 

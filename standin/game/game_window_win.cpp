@@ -417,7 +417,8 @@ bool GameWindow::defocus(std::string& error) {
         error = lastError("GetModuleFileNameW");
         return false;
     }
-    std::wstring command = L"\"" + std::wstring(exe) + L"\" --other-window";
+    std::wstring command =
+        L"\"" + std::wstring(exe) + L"\" --other-window " + std::to_wstring(GetCurrentProcessId());
     STARTUPINFOW si{};
     si.cb = sizeof si;
     AllowSetForegroundWindow(ASFW_ANY);
@@ -640,7 +641,11 @@ void GameWindow::destroy() {
     }
 }
 
-int runOtherWindow(double seconds) {
+int runOtherWindow(unsigned long parentPid, double seconds) {
+    HANDLE parent = OpenProcess(SYNCHRONIZE, FALSE, DWORD(parentPid));
+    if (!parent) {
+        return 1;
+    }
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -653,6 +658,7 @@ int runOtherWindow(double seconds) {
         CreateWindowExW(WS_EX_TOPMOST, kOtherClassName, L"Another program", WS_OVERLAPPEDWINDOW,
                         200, 200, 400, 200, nullptr, nullptr, instance, nullptr);
     if (!hwnd) {
+        CloseHandle(parent);
         return 1;
     }
     ShowWindow(hwnd, SW_SHOW);
@@ -660,9 +666,12 @@ int runOtherWindow(double seconds) {
     SetActiveWindow(hwnd);
     const ULONGLONG end = GetTickCount64() + ULONGLONG(seconds * 1000);
     MSG msg;
-    while (GetTickCount64() < end) {
+    // Ends with the game, however the game ends: a window left holding the foreground would
+    // hide the overlay of the next run on the same screen.
+    while (GetTickCount64() < end && WaitForSingleObject(parent, 20) == WAIT_TIMEOUT) {
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
+                CloseHandle(parent);
                 return 0;
             }
             TranslateMessage(&msg);
@@ -671,8 +680,8 @@ int runOtherWindow(double seconds) {
         if (GetForegroundWindow() != hwnd) {
             SetForegroundWindow(hwnd);
         }
-        Sleep(20);
     }
+    CloseHandle(parent);
     return 0;
 }
 

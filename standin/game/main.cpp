@@ -37,7 +37,11 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--other-window") {
-            return runOtherWindow(120.0);
+            // --other-window PARENT_PID: the window lives until the parent ends.
+            if (i + 1 >= argc) {
+                return usage("--other-window needs a process id");
+            }
+            return runOtherWindow(std::strtoul(argv[i + 1], nullptr, 10), 120.0);
         }
         if (arg == "--decoy-window") {
             // --decoy-window CLASS PARENT_PID: the window lives until the parent ends.
@@ -88,6 +92,7 @@ int main(int argc, char** argv) {
     };
     std::string error;
     if (!game.start(options, error)) {
+        game.window().endHelpers();
         std::fprintf(stderr, "karvona-standin: %s\n", error.c_str());
         return kScenarioInvalid;
     }
