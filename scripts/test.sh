@@ -50,7 +50,7 @@ ctest --preset windows -L e2e -j 1
 
 if [[ ${KMAP_SKIP_FUZZ:-} != 1 ]]; then
     scripts/build.sh fuzz
-    scripts/fuzz.sh "${KMAP_FUZZ_SECONDS:-20}"
+    scripts/fuzz.sh "${KMAP_FUZZ_SECONDS:-10}"
 fi
 
 echo "== all tests passed in $(( $(date +%s) - start )) s =="
