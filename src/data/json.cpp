@@ -117,84 +117,24 @@ bool matchLiteral(std::string_view text, size_t& cursor, std::string_view litera
     return true;
 }
 
-enum class ListStep { Next, Closed, Failed };
-
-// After an element of an array or object: a comma (with more text after it) asks for the
-// next element, the closing byte ends the container, anything else fails.
-ListStep stepAfterElement(std::string_view text, size_t& cursor, char close) {
-    skipWhitespace(text, cursor);
-    if (cursor >= text.size()) {
-        return ListStep::Failed;
-    }
-    if (text[cursor] == ',') {
-        ++cursor;
-        return cursor < text.size() ? ListStep::Next : ListStep::Failed;
-    }
-    if (text[cursor] == close) {
-        ++cursor;
-        return ListStep::Closed;
-    }
-    return ListStep::Failed;
-}
-
 bool parseInto(std::string_view text, size_t& cursor, JsonValue& out, int depth);
 
 bool parseObject(std::string_view text, size_t& cursor, JsonValue& out, int depth) {
     out.kind = JsonKind::Object;
-    ++cursor;
-    skipWhitespace(text, cursor);
-    if (cursor >= text.size()) {
-        return false;
-    }
-    if (text[cursor] == '}') {
-        ++cursor;
-        return true;
-    }
-    std::string key;
-    for (;;) {
-        skipWhitespace(text, cursor);
-        if (!parseString(text, cursor, key)) {
-            return false;
-        }
-        skipWhitespace(text, cursor);
-        if (cursor >= text.size() || text[cursor] != ':') {
-            return false;
-        }
-        ++cursor;
+    return forEachJsonMember(text, cursor, [&](std::string& key, size_t& at) {
         auto [slot, inserted] = out.members.try_emplace(std::move(key));
         if (!inserted) {
             slot->second = JsonValue{};
         }
-        if (!parseInto(text, cursor, slot->second, depth + 1)) {
-            return false;
-        }
-        const ListStep step = stepAfterElement(text, cursor, '}');
-        if (step != ListStep::Next) {
-            return step == ListStep::Closed;
-        }
-    }
+        return parseInto(text, at, slot->second, depth + 1);
+    });
 }
 
 bool parseArray(std::string_view text, size_t& cursor, JsonValue& out, int depth) {
     out.kind = JsonKind::Array;
-    ++cursor;
-    skipWhitespace(text, cursor);
-    if (cursor >= text.size()) {
-        return false;
-    }
-    if (text[cursor] == ']') {
-        ++cursor;
-        return true;
-    }
-    for (;;) {
-        if (!parseInto(text, cursor, out.items.emplace_back(), depth + 1)) {
-            return false;
-        }
-        const ListStep step = stepAfterElement(text, cursor, ']');
-        if (step != ListStep::Next) {
-            return step == ListStep::Closed;
-        }
-    }
+    return forEachJsonElement(text, cursor, [&](size_t& at) {
+        return parseInto(text, at, out.items.emplace_back(), depth + 1);
+    });
 }
 
 // Fills a fresh node. `depth` counts the containers around the value.
@@ -241,6 +181,22 @@ bool parseInto(std::string_view text, size_t& cursor, JsonValue& out, int depth)
 }
 
 }  // namespace
+
+JsonListStep stepAfterJsonElement(std::string_view text, size_t& cursor, char close) {
+    skipWhitespace(text, cursor);
+    if (cursor >= text.size()) {
+        return JsonListStep::Failed;
+    }
+    if (text[cursor] == ',') {
+        ++cursor;
+        return cursor < text.size() ? JsonListStep::Next : JsonListStep::Failed;
+    }
+    if (text[cursor] == close) {
+        ++cursor;
+        return JsonListStep::Closed;
+    }
+    return JsonListStep::Failed;
+}
 
 int hexDigitValue(char c) {
     if (c >= '0' && c <= '9') {

@@ -68,4 +68,71 @@ void appendUtf8(std::string& out, uint32_t codePoint);
 // escaped, every other byte (UTF-8 sequences included) unchanged.
 std::string quoteJsonString(std::string_view s);
 
+// After an element of an array or object: a comma with more text after it asks for the next
+// element, the closing byte `close` ends the container (the cursor then stands after it),
+// anything else fails.
+enum class JsonListStep { Next, Closed, Failed };
+JsonListStep stepAfterJsonElement(std::string_view text, size_t& cursor, char close);
+
+// Walks the array whose '[' is at `cursor`: `element(cursor)` is called with the cursor on each
+// element and must read it, returning false to fail the walk. True once the closing ']' has
+// been read. Readers that build something of their own per element use this, so that they
+// accept exactly the arrays the document reader accepts.
+template <typename Element>
+bool forEachJsonElement(std::string_view text, size_t& cursor, Element&& element) {
+    ++cursor;
+    skipWhitespace(text, cursor);
+    if (cursor >= text.size()) {
+        return false;
+    }
+    if (text[cursor] == ']') {
+        ++cursor;
+        return true;
+    }
+    for (;;) {
+        if (!element(cursor)) {
+            return false;
+        }
+        const JsonListStep step = stepAfterJsonElement(text, cursor, ']');
+        if (step != JsonListStep::Next) {
+            return step == JsonListStep::Closed;
+        }
+    }
+}
+
+// Walks the object whose '{' is at `cursor`: `member(key, cursor)` is called with the member's
+// key (which it may move from) and the cursor after its ':', and must read the value, returning
+// false to fail the walk. True once the closing '}' has been read.
+template <typename Member>
+bool forEachJsonMember(std::string_view text, size_t& cursor, Member&& member) {
+    ++cursor;
+    skipWhitespace(text, cursor);
+    if (cursor >= text.size()) {
+        return false;
+    }
+    if (text[cursor] == '}') {
+        ++cursor;
+        return true;
+    }
+    std::string key;
+    for (;;) {
+        skipWhitespace(text, cursor);
+        if (!parseString(text, cursor, key)) {
+            return false;
+        }
+        skipWhitespace(text, cursor);
+        if (cursor >= text.size() || text[cursor] != ':') {
+            return false;
+        }
+        ++cursor;
+        if (!member(key, cursor)) {
+            return false;
+        }
+        const JsonListStep step = stepAfterJsonElement(text, cursor, '}');
+        if (step != JsonListStep::Next) {
+            return step == JsonListStep::Closed;
+        }
+    }
+}
+
 }  // namespace kmap

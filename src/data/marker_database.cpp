@@ -187,45 +187,18 @@ bool readValueAt(std::string_view text, size_t& cursor, JsonValue& out, int dept
     return parseValue(text, cursor, out) && nesting(out) + depth <= kMaxJsonDepth;
 }
 
-enum class ListStep { Next, Closed, Failed };
-
-ListStep stepAfter(std::string_view text, size_t& cursor, char close) {
-    skipWhitespace(text, cursor);
-    if (cursor < text.size() && text[cursor] == ',') {
-        ++cursor;
-        return cursor < text.size() ? ListStep::Next : ListStep::Failed;
-    }
-    if (cursor < text.size() && text[cursor] == close) {
-        ++cursor;
-        return ListStep::Closed;
-    }
-    return ListStep::Failed;
-}
-
 // The "markers" array, one element at a time, so that a file of tens of thousands of markers
 // never exists as one document: the document of a marker takes several times the memory of the
 // marker built from it. The cursor is at the '['.
 bool readMarkerArray(std::string_view text, size_t& cursor, MarkerDatabase& db) {
-    ++cursor;
-    skipWhitespace(text, cursor);
-    if (cursor >= text.size()) {
-        return false;
-    }
-    if (text[cursor] == ']') {
-        ++cursor;
-        return true;
-    }
     JsonValue item;
-    for (;;) {
-        if (!readValueAt(text, cursor, item, 2)) {
+    return forEachJsonElement(text, cursor, [&](size_t& at) {
+        if (!readValueAt(text, at, item, 2)) {
             return false;
         }
         db.markers.push_back(markerFrom(item, db.source));
-        const ListStep step = stepAfter(text, cursor, ']');
-        if (step != ListStep::Next) {
-            return step == ListStep::Closed;
-        }
-    }
+        return true;
+    });
 }
 
 // The root object member by member, accepting exactly what parseJson accepts; the last of
@@ -237,45 +210,22 @@ bool readDataFile(std::string_view text, MarkerDatabase& db, JsonValue& groups,
     if (cursor >= text.size() || text[cursor] != '{') {
         return false;  // not JSON, or a root of another kind
     }
-    ++cursor;
-    skipWhitespace(text, cursor);
-    if (cursor < text.size() && text[cursor] == '}') {
-        return true;
-    }
-    std::string key;
     JsonValue ignored;
-    for (;;) {
-        skipWhitespace(text, cursor);
-        if (!parseString(text, cursor, key)) {
-            return false;
-        }
-        skipWhitespace(text, cursor);
-        if (cursor >= text.size() || text[cursor] != ':') {
-            return false;
-        }
-        ++cursor;
-        bool ok = true;
+    return forEachJsonMember(text, cursor, [&](const std::string& key, size_t& at) {
         if (key == "markers") {
             db.markers.clear();
-            skipWhitespace(text, cursor);
-            ok = cursor < text.size() && text[cursor] == '['
-                     ? readMarkerArray(text, cursor, db)
-                     : readValueAt(text, cursor, ignored, 1);
-        } else if (key == "groups") {
-            ok = readValueAt(text, cursor, groups, 1);
-        } else if (key == "regions") {
-            ok = readValueAt(text, cursor, regions, 1);
-        } else {
-            ok = readValueAt(text, cursor, ignored, 1);
+            skipWhitespace(text, at);
+            return at < text.size() && text[at] == '[' ? readMarkerArray(text, at, db)
+                                                       : readValueAt(text, at, ignored, 1);
         }
-        if (!ok) {
-            return false;
+        if (key == "groups") {
+            return readValueAt(text, at, groups, 1);
         }
-        const ListStep step = stepAfter(text, cursor, '}');
-        if (step != ListStep::Next) {
-            return step == ListStep::Closed;
+        if (key == "regions") {
+            return readValueAt(text, at, regions, 1);
         }
-    }
+        return readValueAt(text, at, ignored, 1);
+    });
 }
 
 }  // namespace
