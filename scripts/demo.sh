@@ -44,5 +44,9 @@ status=0
 for file in progress.json sync_state.txt learned_items.txt; do
     [[ -f $out/game/KarvonaMap/$file ]] && cp "$out/game/KarvonaMap/$file" "$out/"
 done
-echo "demo.sh: the plug-in's log is out/demo/plugin.log; screenshots and files are in out/demo/"
+if [[ -f $out/plugin.log ]]; then
+    echo "== the plug-in's log (out/demo/plugin.log) =="
+    cat "$out/plugin.log"
+fi
+echo "demo.sh: screenshots, the log and the plug-in's files are in out/demo/"
 exit "$status"
