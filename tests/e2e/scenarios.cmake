@@ -3,23 +3,16 @@
 # assets/KarvonaMap beside it, in a folder of its own under the build tree (Windows: under
 # Wine). Files under tests/e2e/invalid/ must be refused with a line-numbered error.
 if(TARGET karvona-standin)
-    if(WIN32)
-        set(scenario_windows 1)
-        set(scenario_emulator -- ${CMAKE_CROSSCOMPILING_EMULATOR})
-    else()
-        set(scenario_windows 0)
-        set(scenario_emulator "")
-    endif()
     set(scenario_world ${CMAKE_SOURCE_DIR}/standin/data/world.txt)
     file(GLOB scenario_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.scenario)
     foreach(scenario IN LISTS scenario_files)
         get_filename_component(name ${scenario} NAME_WE)
         add_test(NAME e2e_scenario_${name}
                  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/run_scenario.sh
-                         ${CMAKE_CURRENT_BINARY_DIR}/scenario_${name} ${scenario_windows}
+                         ${CMAKE_CURRENT_BINARY_DIR}/scenario_${name} ${e2e_is_windows}
                          $<TARGET_FILE:karvona-standin> $<TARGET_FILE:KarvonaNativeMap>
                          ${CMAKE_SOURCE_DIR}/assets/KarvonaMap ${scenario} ${scenario_world}
-                         ${scenario_emulator})
+                         ${e2e_emulator})
         # Each scenario has its own time limit (at most 600 s); this only catches a hang.
         # Windows scenarios share the one screen (windows, foreground, screenshots).
         set_tests_properties(e2e_scenario_${name} PROPERTIES LABELS "e2e;threads" TIMEOUT 300
@@ -32,10 +25,10 @@ if(TARGET karvona-standin)
         string(REPLACE "# expect: " "" expected "${expected}")
         add_test(NAME e2e_scenario_invalid_${name}
                  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/run_scenario.sh
-                         ${CMAKE_CURRENT_BINARY_DIR}/scenario_invalid_${name} ${scenario_windows}
+                         ${CMAKE_CURRENT_BINARY_DIR}/scenario_invalid_${name} ${e2e_is_windows}
                          $<TARGET_FILE:karvona-standin> $<TARGET_FILE:KarvonaNativeMap>
                          ${CMAKE_SOURCE_DIR}/assets/KarvonaMap ${scenario} ${scenario_world}
-                         ${scenario_emulator})
+                         ${e2e_emulator})
         set_tests_properties(e2e_scenario_invalid_${name} PROPERTIES LABELS "e2e" TIMEOUT 120
                              WILL_FAIL FALSE PASS_REGULAR_EXPRESSION "${expected}")
     endforeach()
