@@ -17,8 +17,8 @@ bool underWineOnLinux() {
         return false;
     }
     using HostVersion = void(__cdecl*)(const char** sysname, const char** release);
-    auto hostVersion =
-        reinterpret_cast<HostVersion>(GetProcAddress(ntdll, "wine_get_host_version"));
+    auto hostVersion = reinterpret_cast<HostVersion>(
+        reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_host_version")));
     if (!hostVersion) {
         return false;
     }
@@ -39,7 +39,10 @@ void endProcess(int code) {
         // a library being loaded): the run then ends with SIGSEGV after the scenario passed.
         // The kernel's exit_group ends every thread at once; the wine server cleans up after
         // the process as after any client that went away.
-        asm volatile("syscall" : : "a"(231L), "D"(static_cast<long>(code)) : "rcx", "r11", "memory");
+        asm volatile("syscall"
+                     :
+                     : "a"(231LL), "D"(static_cast<long long>(code))
+                     : "rcx", "r11", "memory");
     }
     // Not every process end under Wine returns with the plug-in loaded, so at once.
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
