@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "device_hooks.h"
 #include "platform/clock.h"
 
 namespace kmap::standin {
@@ -157,6 +158,10 @@ bool Game::start(const GameOptions& options, std::string& error) {
     if (!plugin_.load(options.plugin, error)) {
         error = "cannot load the plug-in " + options.plugin.string() + ": " + error;
         host_.stop();
+        return false;
+    }
+    if (options.deviceHooks && !attachDeviceHooks(plugin_.handle(), error)) {
+        error = "cannot hook the plug-in's graphics device: " + error;
         return false;
     }
     running_ = true;

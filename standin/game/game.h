@@ -30,6 +30,9 @@ struct GameOptions {
     // Runs once the window exists, before the host starts and the plug-in is loaded; false
     // (with a reason) stops the start.
     std::function<bool(std::string& error)> beforePlugin;
+    // Hooks the plug-in's graphics device once it is loaded (device_hooks.h), so that a
+    // scenario can lose the device and count its rebuilds.
+    bool deviceHooks = false;
 };
 
 class Game {

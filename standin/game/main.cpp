@@ -86,6 +86,10 @@ int main(int argc, char** argv) {
     options.out = out;
     options.worldFile = worldFile;
     options.settings = parse.scenario->settings;
+    for (const ScenarioStep& step : parse.scenario->steps) {
+        options.deviceHooks = options.deviceHooks || step.command == "lose_device" ||
+                              step.command == "expect_device_contexts";
+    }
     Game game;
     options.beforePlugin = [&](std::string& why) {
         return runScenarioSetup(game, *parse.scenario, name, std::cout, why);

@@ -17,6 +17,7 @@ public:
     // Loads the library (its attach entry runs inside). False with the loader's reason.
     bool load(const std::filesystem::path& path, std::string& error);
     bool loaded() const;
+    void* handle() const;  // the loaded library's module handle, or null
     // Unloads it (its detach entry runs inside). Safe to call twice.
     void unload();
     // Forgets the library without unloading it: it stays until the process ends, as a game

@@ -22,6 +22,10 @@ bool PluginLibrary::loaded() const {
     return handle_ != nullptr;
 }
 
+void* PluginLibrary::handle() const {
+    return handle_;
+}
+
 void PluginLibrary::unload() {
     if (handle_) {
         FreeLibrary(static_cast<HMODULE>(handle_));

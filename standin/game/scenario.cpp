@@ -405,6 +405,7 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
         {"focus", "", false, false, "focus"},
         {"screenshot", "w", false, false, "screenshot NAME"},
         {"decoy", "w w?", false, false, "decoy other_process [CLASS] | large CLASS | class CLASS"},
+        {"lose_device", "", false, false, "lose_device"},
         {"write_file", "w s", false, false, "write_file RELATIVE_PATH \"CONTENT\""},
         {"log", "s", false, false, "log \"TEXT\""},
         {"expect_log", "s", false, true, "expect_log \"TEXT\" [within SECONDS]"},
@@ -417,6 +418,8 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
         {"expect_script", "w", false, true, "expect_script registered|running|returned [within S]"},
         {"expect_native_calls", "w i", false, true,
          "expect_native_calls NAME AT_LEAST [within SECONDS]"},
+        {"expect_device_contexts", "i", false, true,
+         "expect_device_contexts AT_LEAST [within SECONDS]"},
         {"unload", "", false, false, "unload"},
         {"quit", "", false, false, "quit"},
     };

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "device_hooks.h"
 #include "platform/utf.h"
 
 namespace kmap::standin {
@@ -241,6 +242,11 @@ private:
             return want == "running" ? state == HostLink::Script::Running
                                      : state == HostLink::Script::Returned;
         }
+        if (step.command == "expect_device_contexts") {
+            const std::uint64_t n = deviceContextsCreated();
+            detail = "the plug-in created " + std::to_string(n) + " Direct2D device contexts";
+            return static_cast<double>(n) >= a[0].number;
+        }
         if (step.command == "expect_native_calls") {
             const std::uint64_t n = game_.world().nativeCalls(nativeIndexByName(a[0].text));
             detail = a[0].text + " was called " + std::to_string(n) + " times";
@@ -398,6 +404,8 @@ private:
         } else if (c == "decoy") {
             const std::string className = a.size() > 1 ? a[1].text : "sgaWindowClass";
             return windowAction(window.openDecoy(a[0].text, className, error));
+        } else if (c == "lose_device") {
+            return windowAction(loseDevice(error));
         } else if (c == "log") {
             progress_ << "standin: " << a[0].text << "\n";
         }

@@ -1,0 +1,25 @@
+#pragma once
+
+// Graphics device faults for the plug-in, as a driver reset or a removed adapter would cause
+// them. Windows: the plug-in's import of D2D1CreateFactory is pointed at a pass-through that
+// counts the Direct2D device contexts the plug-in creates and, once a loss is asked for, makes
+// the next EndDraw of its context report D2DERR_RECREATE_TARGET (the result a lost device gives
+// there). Without a graphics device (the headless native run) nothing is hooked.
+//
+// Thread use: attach on the game's main thread before the plug-in creates its device; the
+// rest from any thread.
+
+#include <cstdint>
+#include <string>
+
+namespace kmap::standin {
+
+// Hooks the loaded plug-in `module`. False with a reason when it cannot.
+bool attachDeviceHooks(void* module, std::string& error);
+// Makes the next EndDraw of a plug-in device context report a lost device. False with a
+// reason when no hook is attached.
+bool loseDevice(std::string& error);
+// Direct2D device contexts the plug-in created since the hooks were attached.
+std::uint64_t deviceContextsCreated();
+
+}  // namespace kmap::standin

@@ -1,0 +1,193 @@
+#include <windows.h>
+
+#include <d2d1_1.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <mutex>
+
+#include "device_hooks.h"
+
+namespace kmap::standin {
+
+namespace {
+
+using CreateFactoryFn = HRESULT(WINAPI*)(D2D1_FACTORY_TYPE, REFIID, const D2D1_FACTORY_OPTIONS*,
+                                         void**);
+using CreateDeviceFn = HRESULT(STDMETHODCALLTYPE*)(ID2D1Factory1*, IDXGIDevice*, ID2D1Device**);
+using CreateContextFn = HRESULT(STDMETHODCALLTYPE*)(ID2D1Device*, D2D1_DEVICE_CONTEXT_OPTIONS,
+                                                    ID2D1DeviceContext**);
+using EndDrawFn = HRESULT(STDMETHODCALLTYPE*)(ID2D1RenderTarget*, D2D1_TAG*, D2D1_TAG*);
+
+// The originals, each taken once before its slot is replaced. Direct2D's objects of one kind
+// share one method table, so replacing a slot once covers every later object of that kind.
+std::mutex patchMutex;
+CreateFactoryFn originalCreateFactory = nullptr;
+CreateDeviceFn originalCreateDevice = nullptr;
+CreateContextFn originalCreateContext = nullptr;
+EndDrawFn originalEndDraw = nullptr;
+bool attached = false;
+
+std::atomic<std::uint64_t> contextsCreated{0};
+std::atomic<int> lossesPending{0};
+
+// The method-table slot of a virtual member function (the Itanium C++ ABI, which MinGW's g++
+// uses: a pointer to a virtual member holds 1 + the slot's byte offset).
+template <typename Member>
+std::size_t slotOf(Member member) {
+    static_assert(sizeof(Member) == 2 * sizeof(std::ptrdiff_t));
+    std::ptrdiff_t raw[2];
+    std::memcpy(raw, &member, sizeof raw);
+    return static_cast<std::size_t>(raw[0] - 1) / sizeof(void*);
+}
+
+bool writePointer(void** where, void* value) {
+    DWORD old = 0;
+    if (!VirtualProtect(where, sizeof(void*), PAGE_READWRITE, &old)) {
+        return false;
+    }
+    *where = value;
+    DWORD ignored = 0;
+    VirtualProtect(where, sizeof(void*), old, &ignored);
+    FlushInstructionCache(GetCurrentProcess(), where, sizeof(void*));
+    return true;
+}
+
+// Points `slot` of `object`'s method table at `replacement`, keeping the first original.
+template <typename Fn>
+void replaceSlot(void* object, std::size_t slot, void* replacement, Fn& original) {
+    void** table = *static_cast<void***>(object);
+    std::lock_guard lock(patchMutex);
+    if (table[slot] == replacement) {
+        return;
+    }
+    if (!original) {
+        original = reinterpret_cast<Fn>(table[slot]);
+    }
+    writePointer(&table[slot], replacement);
+}
+
+HRESULT STDMETHODCALLTYPE hookedEndDraw(ID2D1RenderTarget* self, D2D1_TAG* tag1, D2D1_TAG* tag2) {
+    const HRESULT result = originalEndDraw(self, tag1, tag2);
+    int pending = lossesPending.load();
+    while (pending > 0 && !lossesPending.compare_exchange_weak(pending, pending - 1)) {
+    }
+    return pending > 0 ? static_cast<HRESULT>(D2DERR_RECREATE_TARGET) : result;
+}
+
+HRESULT STDMETHODCALLTYPE hookedCreateContext(ID2D1Device* self,
+                                              D2D1_DEVICE_CONTEXT_OPTIONS options,
+                                              ID2D1DeviceContext** context) {
+    const HRESULT result = originalCreateContext(self, options, context);
+    if (SUCCEEDED(result) && context && *context) {
+        replaceSlot(
+            *context,
+            slotOf(
+                static_cast<HRESULT (STDMETHODCALLTYPE ID2D1RenderTarget::*)(D2D1_TAG*, D2D1_TAG*)>(
+                    &ID2D1RenderTarget::EndDraw)),
+            reinterpret_cast<void*>(&hookedEndDraw), originalEndDraw);
+        contextsCreated.fetch_add(1);
+    }
+    return result;
+}
+
+HRESULT STDMETHODCALLTYPE hookedCreateDevice(ID2D1Factory1* self, IDXGIDevice* dxgiDevice,
+                                             ID2D1Device** device) {
+    const HRESULT result = originalCreateDevice(self, dxgiDevice, device);
+    if (SUCCEEDED(result) && device && *device) {
+        replaceSlot(*device,
+                    slotOf(static_cast<HRESULT (STDMETHODCALLTYPE ID2D1Device::*)(
+                               D2D1_DEVICE_CONTEXT_OPTIONS, ID2D1DeviceContext**)>(
+                        &ID2D1Device::CreateDeviceContext)),
+                    reinterpret_cast<void*>(&hookedCreateContext), originalCreateContext);
+    }
+    return result;
+}
+
+HRESULT WINAPI hookedCreateFactory(D2D1_FACTORY_TYPE type, REFIID iid,
+                                   const D2D1_FACTORY_OPTIONS* options, void** factory) {
+    const HRESULT result = originalCreateFactory(type, iid, options, factory);
+    // Only the interface the plug-in asks for is known to have ID2D1Factory1's layout.
+    if (SUCCEEDED(result) && factory && *factory && IsEqualIID(iid, __uuidof(ID2D1Factory1))) {
+        replaceSlot(*factory,
+                    slotOf(static_cast<HRESULT (STDMETHODCALLTYPE ID2D1Factory1::*)(
+                               IDXGIDevice*, ID2D1Device**)>(&ID2D1Factory1::CreateDevice)),
+                    reinterpret_cast<void*>(&hookedCreateDevice), originalCreateDevice);
+    }
+    return result;
+}
+
+// The import address table entry of `function` from `library` in `module`, or null.
+void** importSlot(HMODULE module, const char* library, const char* function) {
+    auto* base = reinterpret_cast<BYTE*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE) {
+        return nullptr;
+    }
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (directory.VirtualAddress == 0) {
+        return nullptr;
+    }
+    for (auto* entry = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+         entry->Name != 0; ++entry) {
+        if (lstrcmpiA(reinterpret_cast<const char*>(base + entry->Name), library) != 0) {
+            continue;
+        }
+        const DWORD namesAt =
+            entry->OriginalFirstThunk != 0 ? entry->OriginalFirstThunk : entry->FirstThunk;
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + namesAt);
+        auto* addresses = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++addresses) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) {
+                continue;
+            }
+            const auto* byName =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) == 0) {
+                return reinterpret_cast<void**>(&addresses->u1.Function);
+            }
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool attachDeviceHooks(void* module, std::string& error) {
+    void** slot = importSlot(static_cast<HMODULE>(module), "d2d1.dll", "D2D1CreateFactory");
+    if (!slot) {
+        error = "the plug-in does not import D2D1CreateFactory from d2d1.dll";
+        return false;
+    }
+    std::lock_guard lock(patchMutex);
+    if (*slot != reinterpret_cast<void*>(&hookedCreateFactory)) {
+        originalCreateFactory = reinterpret_cast<CreateFactoryFn>(*slot);
+        if (!writePointer(slot, reinterpret_cast<void*>(&hookedCreateFactory))) {
+            error = "VirtualProtect failed on the plug-in's import table";
+            return false;
+        }
+    }
+    attached = true;
+    return true;
+}
+
+bool loseDevice(std::string& error) {
+    {
+        std::lock_guard lock(patchMutex);
+        if (!attached) {
+            error = "no device hooks attached";
+            return false;
+        }
+    }
+    lossesPending.fetch_add(1);
+    return true;
+}
+
+std::uint64_t deviceContextsCreated() {
+    return contextsCreated.load();
+}
+
+}  // namespace kmap::standin
