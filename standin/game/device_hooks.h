@@ -1,10 +1,12 @@
 #pragma once
 
-// Graphics device faults for the plug-in, as a driver reset or a removed adapter would cause
-// them. Windows: the plug-in's import of D2D1CreateFactory is pointed at a pass-through that
-// counts the Direct2D device contexts the plug-in creates and, once a loss is asked for, makes
-// the next EndDraw of its context report D2DERR_RECREATE_TARGET (the result a lost device gives
-// there). Without a graphics device (the headless native run) nothing is hooked.
+// Graphics device faults and display changes for the plug-in, as a driver reset or a move to a
+// monitor of another DPI would cause them. Windows: the plug-in's import of D2D1CreateFactory is
+// pointed at a pass-through that counts the Direct2D device contexts the plug-in creates and,
+// once a loss is asked for, makes the next EndDraw of its context report
+// D2DERR_RECREATE_TARGET (the result a lost device gives there); its import of GetDpiForWindow
+// is pointed at one that reports a DPI the scenario sets (Wine's DPI is fixed for a prefix).
+// Without a graphics device (the headless native run) nothing is hooked.
 //
 // Thread use: attach on the game's main thread before the plug-in creates its device; the
 // rest from any thread.
@@ -19,6 +21,9 @@ bool attachDeviceHooks(void* module, std::string& error);
 // Makes the next EndDraw of a plug-in device context report a lost device. False with a
 // reason when no hook is attached.
 bool loseDevice(std::string& error);
+// From now on the plug-in's GetDpiForWindow reports `dpi` for every window (0: the system's
+// own reading again). False with a reason when no hook is attached.
+bool reportDpi(unsigned dpi, std::string& error);
 // Direct2D device contexts the plug-in created since the hooks were attached.
 std::uint64_t deviceContextsCreated();
 

@@ -12,6 +12,11 @@ bool loseDevice(std::string& error) {
     return false;
 }
 
+bool reportDpi(unsigned, std::string& error) {
+    error = "no windows in a headless run";
+    return false;
+}
+
 std::uint64_t deviceContextsCreated() {
     return 0;
 }

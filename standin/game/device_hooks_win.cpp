@@ -19,6 +19,7 @@ using CreateDeviceFn = HRESULT(STDMETHODCALLTYPE*)(ID2D1Factory1*, IDXGIDevice*,
 using CreateContextFn = HRESULT(STDMETHODCALLTYPE*)(ID2D1Device*, D2D1_DEVICE_CONTEXT_OPTIONS,
                                                     ID2D1DeviceContext**);
 using EndDrawFn = HRESULT(STDMETHODCALLTYPE*)(ID2D1RenderTarget*, D2D1_TAG*, D2D1_TAG*);
+using GetDpiFn = UINT(WINAPI*)(HWND);
 
 // The originals, each taken once before its slot is replaced. Direct2D's objects of one kind
 // share one method table, so replacing a slot once covers every later object of that kind.
@@ -27,10 +28,12 @@ CreateFactoryFn originalCreateFactory = nullptr;
 CreateDeviceFn originalCreateDevice = nullptr;
 CreateContextFn originalCreateContext = nullptr;
 EndDrawFn originalEndDraw = nullptr;
+GetDpiFn originalGetDpiForWindow = nullptr;
 bool attached = false;
 
 std::atomic<std::uint64_t> contextsCreated{0};
 std::atomic<int> lossesPending{0};
+std::atomic<unsigned> reportedDpi{0};  // 0: the system's own reading
 
 // The method-table slot of a virtual member function (the Itanium C++ ABI, which MinGW's g++
 // uses: a pointer to a virtual member holds 1 + the slot's byte offset).
@@ -118,6 +121,11 @@ HRESULT WINAPI hookedCreateFactory(D2D1_FACTORY_TYPE type, REFIID iid,
     return result;
 }
 
+UINT WINAPI hookedGetDpiForWindow(HWND window) {
+    const unsigned dpi = reportedDpi.load();
+    return dpi != 0 ? dpi : originalGetDpiForWindow(window);
+}
+
 // The import address table entry of `function` from `library` in `module`, or null.
 void** importSlot(HMODULE module, const char* library, const char* function) {
     auto* base = reinterpret_cast<BYTE*>(module);
@@ -154,21 +162,37 @@ void** importSlot(HMODULE module, const char* library, const char* function) {
     return nullptr;
 }
 
-}  // namespace
-
-bool attachDeviceHooks(void* module, std::string& error) {
-    void** slot = importSlot(static_cast<HMODULE>(module), "d2d1.dll", "D2D1CreateFactory");
+// Points the import of `function` from `library` at `replacement`, keeping the original.
+template <typename Fn>
+bool replaceImport(HMODULE module, const char* library, const char* function, void* replacement,
+                   Fn& original, std::string& error) {
+    void** slot = importSlot(module, library, function);
     if (!slot) {
-        error = "the plug-in does not import D2D1CreateFactory from d2d1.dll";
+        error = std::string("the plug-in does not import ") + function + " from " + library;
         return false;
     }
-    std::lock_guard lock(patchMutex);
-    if (*slot != reinterpret_cast<void*>(&hookedCreateFactory)) {
-        originalCreateFactory = reinterpret_cast<CreateFactoryFn>(*slot);
-        if (!writePointer(slot, reinterpret_cast<void*>(&hookedCreateFactory))) {
+    if (*slot != replacement) {
+        original = reinterpret_cast<Fn>(*slot);
+        if (!writePointer(slot, replacement)) {
             error = "VirtualProtect failed on the plug-in's import table";
             return false;
         }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool attachDeviceHooks(void* module, std::string& error) {
+    const auto plugin = static_cast<HMODULE>(module);
+    std::lock_guard lock(patchMutex);
+    if (!replaceImport(plugin, "d2d1.dll", "D2D1CreateFactory",
+                       reinterpret_cast<void*>(&hookedCreateFactory), originalCreateFactory,
+                       error) ||
+        !replaceImport(plugin, "user32.dll", "GetDpiForWindow",
+                       reinterpret_cast<void*>(&hookedGetDpiForWindow), originalGetDpiForWindow,
+                       error)) {
+        return false;
     }
     attached = true;
     return true;
@@ -183,6 +207,18 @@ bool loseDevice(std::string& error) {
         }
     }
     lossesPending.fetch_add(1);
+    return true;
+}
+
+bool reportDpi(unsigned dpi, std::string& error) {
+    {
+        std::lock_guard lock(patchMutex);
+        if (!attached) {
+            error = "no device hooks attached";
+            return false;
+        }
+    }
+    reportedDpi.store(dpi);
     return true;
 }
 

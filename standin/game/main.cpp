@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     options.settings = parse.scenario->settings;
     for (const ScenarioStep& step : parse.scenario->steps) {
         options.deviceHooks = options.deviceHooks || step.command == "lose_device" ||
-                              step.command == "expect_device_contexts";
+                              step.command == "dpi" || step.command == "expect_device_contexts";
     }
     Game game;
     options.beforePlugin = [&](std::string& why) {

@@ -406,6 +406,7 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
         {"screenshot", "w", false, false, "screenshot NAME"},
         {"decoy", "w w?", false, false, "decoy other_process [CLASS] | large CLASS | class CLASS"},
         {"lose_device", "", false, false, "lose_device"},
+        {"dpi", "i", false, false, "dpi DPI (0: the system's own)"},
         {"write_file", "w s", false, false, "write_file RELATIVE_PATH \"CONTENT\""},
         {"log", "s", false, false, "log \"TEXT\""},
         {"expect_log", "s", false, true, "expect_log \"TEXT\" [within SECONDS]"},

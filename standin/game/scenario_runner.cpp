@@ -406,6 +406,12 @@ private:
             return windowAction(window.openDecoy(a[0].text, className, error));
         } else if (c == "lose_device") {
             return windowAction(loseDevice(error));
+        } else if (c == "dpi") {
+            if (a[0].number < 0 || a[0].number > 1000) {
+                error = "dpi takes 0..1000";
+                return Action::Invalid;
+            }
+            return windowAction(reportDpi(static_cast<unsigned>(a[0].number), error));
         } else if (c == "log") {
             progress_ << "standin: " << a[0].text << "\n";
         }

@@ -48,24 +48,37 @@ def dark_count(image, cx, cy):
     return count
 
 
+def measure(out, shot, metres, label):
+    """The dark pixels around the pin's place in SHOT.png, and that place."""
+    image = load(out / f"{shot}.png")
+    left, top, right, bottom = client_rect(image)
+    x = (left + right) // 2 + round(metres * (bottom - top) / 2000)
+    y = (top + bottom) // 2
+    count = dark_count(image, x, y)
+    print(f"{label}: client ({left}, {top})-({right}, {bottom}), {count} dark pixels at "
+          f"({x}, {y})")
+    return count, x, y
+
+
 def main(out, checks):
-    """Each check is SHOT:present|absent:METRES: the pin of the marker centred before any pan
-    is looked for METRES east of the client centre of SHOT.png (zoom 2: 2000 m over the client
-    height), so a pan of the map by +M metres puts it at -M."""
+    """Each check is SHOT:present|absent:METRES[:BASE:FACTOR]: the pin of the marker centred
+    before any pan is looked for METRES east of the client centre of SHOT.png (zoom 2: 2000 m
+    over the client height), so a pan of the map by +M metres puts it at -M. With BASE and
+    FACTOR the pin must also be FACTOR times as wide as the one at the centre of BASE.png: its
+    dark area at least 0.7 x FACTOR squared times as large (a DPI change scales the pins)."""
     failures = []
     for check in checks:
-        shot, wanted, metres = check.split(":")
-        image = load(out / f"{shot}.png")
-        left, top, right, bottom = client_rect(image)
-        x = (left + right) // 2 + round(float(metres) * (bottom - top) / 2000)
-        y = (top + bottom) // 2
-        count = dark_count(image, x, y)
-        print(f"{check}: client ({left}, {top})-({right}, {bottom}), {count} dark pixels at "
-              f"({x}, {y})")
+        shot, wanted, metres, *scaled = check.split(":")
+        count, x, y = measure(out, shot, float(metres), check)
         if wanted == "present" and count < 40:
             failures.append(f"{check}: no pin at ({x}, {y})")
         elif wanted == "absent" and count > 10:
             failures.append(f"{check}: a pin at ({x}, {y})")
+        if scaled:
+            base, _, _ = measure(out, scaled[0], 0.0, f"{check} (base)")
+            need = 0.7 * float(scaled[1]) ** 2 * base
+            if count < need:
+                failures.append(f"{check}: {count} dark pixels, {need:.0f} expected")
     for failure in failures:
         print("check_pins: " + failure)
     return 1 if failures else 0
