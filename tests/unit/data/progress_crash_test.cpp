@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -170,8 +171,21 @@ TEST(ProgressCrash, AKilledSaveLeavesTheOldOrTheNewFile) {
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION child{};
-        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                   nullptr, &startup, &child));
+        // Under Wine a process start now and then fails right after a child was killed; a
+        // start is not what this test is about, so it is tried again a few times.
+        bool created = false;
+        DWORD error = 0;
+        for (int attempt = 0; attempt < 5 && !created; ++attempt) {
+            created = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                     nullptr, &startup, &child) != 0;
+            if (!created) {
+                error = GetLastError();
+                std::fprintf(stderr, "round %d: CreateProcessW failed (error %lu), once more\n",
+                             round, static_cast<unsigned long>(error));
+                Sleep(200);
+            }
+        }
+        ASSERT_TRUE(created) << "round " << round << ": CreateProcessW failed, error " << error;
         const bool started = WaitForSingleObject(ready, 20000) == WAIT_OBJECT_0;
         Sleep(static_cast<DWORD>(delayMillis(random)));
         TerminateProcess(child.hProcess, 9);
