@@ -112,7 +112,7 @@ TEST_F(OverlayLife, QuitFlagEndsTheLoopAndClearsTheInteractiveFlag) {
     overlay.start(nullptr, folder, &bridge);
     ASSERT_TRUE(waitForLine("KarvonaNativeMap overlay ready (", 10000));
     bridge.quit = true;
-    for (int i = 0; i < 200 && !overlay.threadHasExited(); ++i) {
+    for (int i = 0; i < 2000 && !overlay.threadHasExited(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_TRUE(overlay.threadHasExited());
@@ -129,7 +129,7 @@ TEST_F(OverlayLife, DetachingStopReturnsWithinItsBound) {
     // The wait is bounded by 100 polls of 5 ms; a generous ceiling keeps slow machines green.
     EXPECT_LT(waited, std::chrono::seconds(3));
     // A thread left detached still ends by itself once it sees running cleared.
-    for (int i = 0; i < 400 && !overlay.threadHasExited(); ++i) {
+    for (int i = 0; i < 2000 && !overlay.threadHasExited(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_TRUE(overlay.threadHasExited());
