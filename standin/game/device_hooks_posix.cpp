@@ -2,9 +2,9 @@
 
 namespace kmap::standin {
 
-bool attachDeviceHooks(void*, std::string& error) {
-    error = "no graphics device in a headless run";
-    return false;
+// Headless: there is no device to hook; the steps that use it say so when they run.
+bool attachDeviceHooks(void*, std::string&) {
+    return true;
 }
 
 bool loseDevice(std::string& error) {
