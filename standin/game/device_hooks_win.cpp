@@ -198,25 +198,29 @@ bool attachDeviceHooks(void* module, std::string& error) {
     return true;
 }
 
+namespace {
+
+bool hooksAttached(std::string& error) {
+    std::lock_guard lock(patchMutex);
+    if (!attached) {
+        error = "no device hooks attached";
+    }
+    return attached;
+}
+
+}  // namespace
+
 bool loseDevice(std::string& error) {
-    {
-        std::lock_guard lock(patchMutex);
-        if (!attached) {
-            error = "no device hooks attached";
-            return false;
-        }
+    if (!hooksAttached(error)) {
+        return false;
     }
     lossesPending.fetch_add(1);
     return true;
 }
 
 bool reportDpi(unsigned dpi, std::string& error) {
-    {
-        std::lock_guard lock(patchMutex);
-        if (!attached) {
-            error = "no device hooks attached";
-            return false;
-        }
+    if (!hooksAttached(error)) {
+        return false;
     }
     reportedDpi.store(dpi);
     return true;

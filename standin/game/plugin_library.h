@@ -16,8 +16,8 @@ public:
 
     // Loads the library (its attach entry runs inside). False with the loader's reason.
     bool load(const std::filesystem::path& path, std::string& error);
-    bool loaded() const;
-    void* handle() const;  // the loaded library's module handle, or null
+    bool loaded() const { return handle_ != nullptr; }
+    void* handle() const { return handle_; }  // the loaded library's module handle, or null
     // Unloads it (its detach entry runs inside). Safe to call twice.
     void unload();
     // Forgets the library without unloading it: it stays until the process ends, as a game

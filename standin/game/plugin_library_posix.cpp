@@ -18,14 +18,6 @@ bool PluginLibrary::load(const std::filesystem::path& path, std::string& error) 
     return true;
 }
 
-bool PluginLibrary::loaded() const {
-    return handle_ != nullptr;
-}
-
-void* PluginLibrary::handle() const {
-    return handle_;
-}
-
 void PluginLibrary::unload() {
     if (handle_) {
         dlclose(handle_);

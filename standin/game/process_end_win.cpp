@@ -44,7 +44,8 @@ void endProcess(int code) {
                      : "a"(231LL), "D"(static_cast<long long>(code))
                      : "rcx", "r11", "memory");
     }
-    // Not every process end under Wine returns with the plug-in loaded, so at once.
+    // Elsewhere at once as well: the ordinary process exit with the plug-in loaded does not
+    // return under Wine.
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
     std::_Exit(code);
 }
