@@ -35,7 +35,7 @@ TEST(PinStyle, RadiusFromTheSpanOf100Metres) {
     }
     auto closed = test::makeState();
     closed->mapView.open = false;
-    EXPECT_NEAR(pinStyle(*closed).radius, std::log2(18.0f) * 1.15f + 7.5f, 0.001f);
+    EXPECT_NEAR(pinStyle(*closed).radius, 12.2954f, 0.001f);  // the 18 DIP fallback
     auto dimmed = test::makeState();
     dimmed->settings.overlay_opacity = 0.8f;
     EXPECT_FLOAT_EQ(pinStyle(*dimmed).alpha, 0.8f);
