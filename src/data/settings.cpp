@@ -64,6 +64,49 @@ float readClampedFloat(const std::string& text, float lo, float hi) {
     return static_cast<float>(std::clamp(readReal(text), double{lo}, double{hi}));
 }
 
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// Reads a key code in hexadecimal as strtoul reads it in base 16 where unsigned long has 32 bits
+// (the Windows C library): leading white space, an optional sign (a minus negates modulo 2^32),
+// an optional 0x, then hexadecimal digits up to the first other character, 0 without any. A
+// value beyond 32 bits gives 0xFFFFFFFF, no key, whatever its sign (that library negates the
+// saturated value too, which would make the left mouse button of -100000041). Written out so
+// that a build with a 64-bit unsigned long does not give another key for the same text.
+uint32_t readHexKeyCode(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && isSpace(text[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        i += 2;  // without digits after it the value is the 0 in front, so this changes nothing
+    }
+    uint64_t value = 0;
+    for (; i < text.size() && hexDigit(text[i]) >= 0; ++i) {
+        value = value * 16 + static_cast<uint64_t>(hexDigit(text[i]));
+        if (value > UINT32_MAX) {
+            return UINT32_MAX;
+        }
+    }
+    const auto code = static_cast<uint32_t>(value);
+    return negative ? 0u - code : code;
+}
+
 std::string formatted(const char* format, double value) {
     // Sized to the result, so that no value is cut.
     const int size = std::snprintf(nullptr, 0, format, value);
@@ -135,7 +178,7 @@ uint32_t parseHotkey(std::string_view text, uint32_t def) {
         return 46;
     }
     if (name.size() >= 2 && name.compare(0, 2, "0X") == 0) {
-        return static_cast<uint32_t>(std::strtoul(name.c_str() + 2, nullptr, 16));
+        return readHexKeyCode(std::string_view(name).substr(2));
     }
     return def;
 }

@@ -92,7 +92,8 @@ struct Settings {
 // "1", "true", "yes", "on" and "0", "false", "no", "off" in any case; else `def`.
 bool parseBoolSetting(std::string_view text, bool def);
 // A hotkey name (A-Z, 0-9, F1-F12, Home, End, PgUp/PageUp, PgDn/PageDown, Tab, Del/Delete,
-// 0x plus a hexadecimal code) as a virtual-key code; empty text and "none" give 0, anything
+// 0x plus a hexadecimal code, read as a 32-bit strtoul reads it: a code beyond 32 bits gives
+// 0xFFFFFFFF, which is no key) as a virtual-key code; empty text and "none" give 0, anything
 // else `def`.
 uint32_t parseHotkey(std::string_view text, uint32_t def);
 // en/english, fr/french, zh/cn/chinese in any case give en, fr, zh; any other value is returned

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -286,6 +287,47 @@ TEST(Settings, HotkeyNames) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parseHotkey(c.text, 78), c.code) << '"' << c.text << '"';
+    }
+}
+
+// The same hotkey text gives the same key in every build: the hexadecimal form is read as
+// strtoul reads it where unsigned long has 32 bits (the Windows C library), so a code beyond 32
+// bits saturates instead of losing its high digits. One case parts from that library on
+// purpose: it negates a saturated value too, which turns -100000041 into 1, the left mouse
+// button.
+TEST(Settings, HexadecimalKeyCodesAreReadWith32Bits) {
+    struct Case {
+        const char* text;
+        uint32_t code;
+        bool asCLibrary;
+    };
+    const Case cases[] = {
+        {"0x41", 65, true},
+        {"0x1ff", 511, true},
+        {"0xFFFFFFFF", 0xFFFFFFFFu, true},
+        {"0x0000000000000041", 65, true},
+        {"0x100000041", 0xFFFFFFFFu, true},
+        {"0x100000000", 0xFFFFFFFFu, true},
+        {"0xFFFFFFFFFFFFFFFFFFFFFFFF", 0xFFFFFFFFu, true},
+        {"0x-1", 0xFFFFFFFFu, true},
+        {"0x-41", 0xFFFFFFBFu, true},
+        {"0x-100000041", 0xFFFFFFFFu, false},
+        {"0x+41", 65, true},
+        {"0x 41", 65, true},
+        {"0x0x41", 65, true},
+        {"0x41zz", 65, true},
+        {"0x-", 0, true},
+        {"0x- 41", 0, true},
+        {"0x0x", 0, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parseHotkey(c.text, 78), c.code) << c.text;
+        if constexpr (sizeof(unsigned long) == 4) {
+            if (c.asCLibrary) {
+                EXPECT_EQ(std::strtoul(c.text + 2, nullptr, 16), c.code)
+                    << c.text << " (C library)";
+            }
+        }
     }
 }
 
