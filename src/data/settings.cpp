@@ -32,18 +32,26 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// Reads like atoi (leading white space, an optional sign, decimal digits, 0 without digits),
-// but a value beyond the 32-bit range saturates instead of being undefined.
-int32_t readInteger(std::string_view text) {
+// The C library's number conversions start with white space and an optional sign: the index
+// after them.
+size_t skipSpaceAndSign(std::string_view text, bool& negative) {
     size_t i = 0;
     while (i < text.size() && isSpace(text[i])) {
         ++i;
     }
-    bool negative = false;
+    negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         negative = text[i] == '-';
         ++i;
     }
+    return i;
+}
+
+// Reads like atoi (leading white space, an optional sign, decimal digits, 0 without digits),
+// but a value beyond the 32-bit range saturates instead of being undefined.
+int32_t readInteger(std::string_view text) {
+    bool negative = false;
+    size_t i = skipSpaceAndSign(text, negative);
     int64_t value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t{1} << 32);
@@ -64,19 +72,6 @@ float readClampedFloat(const std::string& text, float lo, float hi) {
     return static_cast<float>(std::clamp(readReal(text), double{lo}, double{hi}));
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // Reads a key code in hexadecimal as strtoul reads it in base 16 where unsigned long has 32 bits
 // (the Windows C library): leading white space, an optional sign (a minus negates modulo 2^32),
 // an optional 0x, then hexadecimal digits up to the first other character, 0 without any. A
@@ -84,21 +79,17 @@ int hexDigit(char c) {
 // saturated value too, which would make the left mouse button of -100000041). Written out so
 // that a build with a 64-bit unsigned long does not give another key for the same text.
 uint32_t readHexKeyCode(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && isSpace(text[i])) {
-        ++i;
-    }
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
+    size_t i = skipSpaceAndSign(text, negative);
     if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         i += 2;  // without digits after it the value is the 0 in front, so this changes nothing
     }
+    // A digit's value is its place in either half.
+    constexpr std::string_view kHexDigits = "0123456789ABCDEF0123456789abcdef";
     uint64_t value = 0;
-    for (; i < text.size() && hexDigit(text[i]) >= 0; ++i) {
-        value = value * 16 + static_cast<uint64_t>(hexDigit(text[i]));
+    for (size_t digit; i < text.size() && (digit = kHexDigits.find(text[i])) != kHexDigits.npos;
+         ++i) {
+        value = value * 16 + digit % 16;
         if (value > UINT32_MAX) {
             return UINT32_MAX;
         }
