@@ -260,7 +260,7 @@ void readSetting(const SettingKey& key, std::string_view value, Settings& settin
             break;
         case SettingType::Real: {
             double number = readReal(std::string(value));
-            if (std::fabs(number) <= key.keepBelow && key.keepBelow > 0) {
+            if (key.keepBelow > 0 && std::fabs(number) <= key.keepBelow) {
                 break;  // a zero or unreadable factor keeps the one held
             }
             if (key.hasRange) {

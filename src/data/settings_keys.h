@@ -93,6 +93,7 @@ std::span<const SettingKey> settingKeys();
 // The key with this name or alias (already lowered), or null.
 const SettingKey* findSettingKey(std::string_view name);
 
+// How a row is applied (settings.cpp, beside the value readers).
 // The key's default as the Settings constructor sets it.
 void setSettingDefault(const SettingKey& key, Settings& settings);
 // Applies one value text (trimmed) read for the key.
