@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "data/saved_file.h"
 #include "i18n/language.h"
 #include "platform/files.h"
 #include "platform/ui_language.h"
@@ -373,10 +374,7 @@ std::string Settings::serialize() const {
 }
 
 bool Settings::save(const std::filesystem::path& path) const {
-    if (!platform::createParentFolders(path)) {
-        return false;
-    }
-    return platform::replaceFileAtomically(path, serialize());
+    return saveWholeFile(path, serialize());
 }
 
 }  // namespace kmap
