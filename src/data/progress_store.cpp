@@ -6,6 +6,7 @@
 
 #include "core/log.h"
 #include "data/json.h"
+#include "data/saved_file.h"
 #include "platform/files.h"
 #include "platform/utf.h"
 
@@ -48,16 +49,30 @@ std::filesystem::path setAsideName(const std::filesystem::path& file) {
 }  // namespace
 
 bool ProgressStore::parse(std::string_view text) {
+    bool whole = false;
+    return parseKeepingShape(text, whole);
+}
+
+bool ProgressStore::parseKeepingShape(std::string_view text, bool& whole) {
     JsonValue root;
+    whole = false;
     if (!parseJson(text, root)) {
         return false;
     }
     collected.clear();
+    // Whole: a save writes back all the file held. Anything else (another root, a "collected"
+    // that is no list of texts, members beside it) would be lost by the next save.
+    whole = root.kind == JsonKind::Object;
+    for (const auto& [name, member] : root.members) {
+        whole = whole && name == "collected" && member.kind == JsonKind::Array;
+    }
     const JsonValue* keys = root.find("collected");
     if (keys != nullptr && keys->kind == JsonKind::Array) {
         for (const JsonValue& item : keys->items) {
             if (item.kind == JsonKind::String) {
                 collected.insert(item.text);
+            } else {
+                whole = false;
             }
         }
     }
@@ -90,34 +105,47 @@ bool ProgressStore::load(const std::filesystem::path& file) {
     const std::optional<std::string> text = platform::readWholeFile(file);
     if (!text) {
         if (pathExists(file)) {
-            unreadableFile_ = file;
+            setAside_ = file;
+            setAsideParsed_ = false;
         }
         return false;
     }
-    if (!parse(*text)) {
-        unreadableFile_ = file;
+    bool whole = false;
+    if (!parseKeepingShape(*text, whole)) {
+        setAside_ = file;
+        setAsideParsed_ = false;
         return false;
     }
-    unreadableFile_.clear();
+    setAside_.clear();
+    if (!whole) {
+        setAside_ = file;
+        setAsideParsed_ = true;
+    }
     return true;
 }
 
 bool ProgressStore::save(const std::filesystem::path& file) {
-    if (!unreadableFile_.empty() && unreadableFile_ == file) {
+    if (refusedAsReadOnly(file)) {
+        return false;
+    }
+    if (!setAside_.empty() && setAside_ == file) {
         if (pathExists(file)) {
             const std::filesystem::path aside = setAsideName(file);
             if (!platform::renameFile(file, aside)) {
                 return false;
             }
-            logMessage("Progress file could not be read; kept it as %s",
-                       toNarrow(aside.u16string()).c_str());
+            const std::string name = toNarrow(aside.u16string());
+            if (setAsideParsed_) {
+                logMessage(
+                    "Progress file holds more than a list of collected markers; kept it as %s",
+                    name.c_str());
+            } else {
+                logMessage("Progress file could not be read; kept it as %s", name.c_str());
+            }
         }
-        unreadableFile_.clear();
+        setAside_.clear();
     }
-    if (!platform::createParentFolders(file)) {
-        return false;
-    }
-    return platform::replaceFileAtomically(file, serialize());
+    return saveWholeFile(file, serialize());
 }
 
 }  // namespace kmap

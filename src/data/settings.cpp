@@ -8,9 +8,11 @@
 #include <string>
 #include <system_error>
 
+#include "data/saved_file.h"
 #include "data/settings_keys.h"
 #include "i18n/language.h"
 #include "platform/files.h"
+#include "platform/text_lines.h"
 #include "platform/ui_language.h"
 #include "platform/utf.h"
 
@@ -332,26 +334,20 @@ void Settings::updateKeyCodes() {
 }
 
 void Settings::parse(std::string_view text) {
-    size_t lineStart = 0;
-    while (lineStart <= text.size()) {
-        size_t lineEnd = text.find('\n', lineStart);
-        if (lineEnd == std::string_view::npos) {
-            lineEnd = text.size();
-        }
-        const std::string_view line = trimmed(text.substr(lineStart, lineEnd - lineStart));
-        lineStart = lineEnd + 1;
+    forEachTextLine(text, [this](std::string_view rawLine) {
+        const std::string_view line = trimmed(rawLine);
         if (line.empty() || line[0] == '#' || line[0] == ';' || line[0] == '[') {
-            continue;
+            return;
         }
         const size_t equals = line.find('=');
         if (equals == std::string_view::npos) {
-            continue;
+            return;
         }
         const SettingKey* key = findSettingKey(toLowerAscii(trimmed(line.substr(0, equals))));
         if (key != nullptr) {
             readSetting(*key, trimmed(line.substr(equals + 1)), *this);
         }
-    }
+    });
     updateKeyCodes();
 }
 
@@ -413,10 +409,7 @@ std::string Settings::serialize() const {
 }
 
 bool Settings::save(const std::filesystem::path& path) const {
-    if (!platform::createParentFolders(path)) {
-        return false;
-    }
-    return platform::replaceFileAtomically(path, serialize());
+    return saveWholeFile(path, serialize());
 }
 
 }  // namespace kmap

@@ -4,6 +4,7 @@
 
 #include "game/line_tokens.h"
 #include "platform/files.h"
+#include "platform/text_lines.h"
 
 namespace kmap {
 
@@ -26,7 +27,7 @@ void LearnedItems::load(const std::filesystem::path& path) {
 
 void LearnedItems::parse(std::string_view text) {
     pairs_.clear();
-    game_text::forEachLine(text, [this](std::string_view line) {
+    forEachTextLine(text, [this](std::string_view line) {
         if (line.empty() || line[0] == '#') {
             return;
         }
@@ -57,7 +58,8 @@ bool LearnedItems::learn(uint32_t id, std::string_view markerKey) {
     if (!platform::isRegularFile(path_)) {
         bytes = kHeader;
     } else if (auto existing = platform::readWholeFile(path_);
-               existing && !existing->empty() && existing->back() != '\n') {
+               existing && !existing->empty() && existing->back() != '\n' &&
+               existing->back() != '\r') {
         // A hand-edited file may end without a line end; the new pair must not join its last line.
         bytes = "\n";
     }

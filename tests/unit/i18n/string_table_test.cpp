@@ -110,6 +110,24 @@ TEST(LanguageFile, LineRules) {
     EXPECT_EQ(parseLanguageFile("", "de").locale, u"de");
 }
 
+TEST(LanguageFile, EveryLineEndReadsTheSame) {
+    for (const char* lineEnd : {"\n", "\r\n", "\r"}) {
+        for (const char* start : {"", "\xEF\xBB\xBF"}) {
+            const std::string text = std::string(start) + "ui.all = Tout" + lineEnd +
+                                     "# ui.none = comment" + lineEnd + lineEnd + "@name = Fr" +
+                                     lineEnd + "ui.none = Aucun" + lineEnd;
+            const LanguageFile file = parseLanguageFile(text, "fr");
+            SCOPED_TRACE(::testing::PrintToString(text));
+            EXPECT_EQ(file.entries.size(), 2u);
+            EXPECT_EQ(file.entries.count("ui.all") != 0 ? file.entries.at("ui.all") : u"-",
+                      u"Tout");
+            EXPECT_EQ(file.entries.count("ui.none") != 0 ? file.entries.at("ui.none") : u"-",
+                      u"Aucun");
+            EXPECT_EQ(file.name, u"Fr");
+        }
+    }
+}
+
 TEST(LanguageFile, Placeholders) {
     using List = std::vector<std::string>;
     EXPECT_EQ(extractPlaceholders(u"%d left · %d/%d"), (List{"%d", "%d", "%d"}));
