@@ -12,6 +12,7 @@ namespace {
 
 constexpr size_t kCandidateReserve = 64;
 constexpr size_t kShownRows = 3;
+constexpr double kSquaredRadiusWithMargin = kNearbyRadius * kNearbyRadius * (1.0 + 1e-9);
 
 void drawRow(OverlayState& state, const NearbyCandidate& candidate, float left, float right,
              float top) {
@@ -47,8 +48,14 @@ void collectNearby(const MarkerDatabase& database, const KeySet& collected, doub
             !database.categories[static_cast<size_t>(marker.categoryIndex)].visible) {
             continue;
         }
-        const double distance =
-            std::hypot(offsetX + marker.wx - player.x, offsetY + marker.wy - player.y);
+        const double dx = offsetX + marker.wx - player.x;
+        const double dy = offsetY + marker.wy - player.y;
+        // The squared distance, with a margin far above its rounding error, turns most markers
+        // away before the costlier hypot decides at the exact radius.
+        if (!(dx * dx + dy * dy <= kSquaredRadiusWithMargin)) {
+            continue;
+        }
+        const double distance = std::hypot(dx, dy);
         if (!(distance <= kNearbyRadius)) {
             continue;
         }
