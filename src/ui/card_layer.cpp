@@ -80,8 +80,12 @@ Rect detailCardRect(float viewWidth, bool menuOpen, const Rect& trackerRect) {
     Rect card{viewWidth - width - 22.0f, 58.0f, viewWidth - 22.0f,
               58.0f + (menuOpen ? 410.0f : 310.0f)};
     const bool trackerDrawn = trackerRect.right > trackerRect.left;
+    // In a view too narrow for both side by side (a small window at a high DPI) the move would
+    // put the card beyond the left edge, out of sight and out of reach; it then stays at the
+    // right edge and covers the tracker, which is drawn before it.
     if (trackerDrawn && card.right > trackerRect.left && trackerRect.right > card.left &&
-        card.bottom > trackerRect.top && trackerRect.bottom > card.top) {
+        card.bottom > trackerRect.top && trackerRect.bottom > card.top &&
+        trackerRect.left - 10.0f - width >= 0.0f) {
         card.right = trackerRect.left - 10.0f;
         card.left = card.right - width;
     }

@@ -10,7 +10,8 @@ namespace kmap {
 
 // The card's rectangle in a view `viewWidth` wide: clamp(0.21 x width, 320, 390) wide, 22 DIPs
 // from the right edge, from y 58 down 410 DIPs with the menu open and 310 without; moved to end
-// 10 DIPs left of a drawn tracker that it would overlap.
+// 10 DIPs left of a drawn tracker that it would overlap, unless that would put it beyond the
+// view's left edge.
 Rect detailCardRect(float viewWidth, bool menuOpen, const Rect& trackerRect);
 
 }  // namespace kmap

@@ -123,6 +123,10 @@ TEST(DetailCard, WidthAndTheTrackerPush) {
         {"tracker below the card: no move", 1920, Rect{1606, 368, 1898, 500}, 1508, 1898},
         {"tracker touching the card's left side: no move", 1920, Rect{1400, 100, 1508, 300}, 1508,
          1898},
+        // 640 DIPs (a 1280-pixel window at 192 DPI): left of the tracker there is no room.
+        {"narrow view, tracker top left: the card stays", 640, Rect{22, 58, 314, 400}, 298, 618},
+        {"narrow view, tracker top right: just room", 640, Rect{330, 200, 622, 400}, 0, 320},
+        {"narrow view, tracker top right: no room", 640, Rect{326, 200, 618, 400}, 298, 618},
     };
     for (const Case& c : cases) {
         const Rect card = detailCardRect(c.viewWidth, false, c.tracker);
