@@ -25,7 +25,8 @@ struct FrameLayers {
 
 // Empties the draw list and composes the frame: pins, banner, tracker and probe crosshairs on
 // the open map, the nearby HUD outside it, then the detail card, the menu and the toast. Resets
-// buttonHits, pinHits and trackerRect first, so input after the frame sees this frame's areas.
+// buttonHits, pinHits, trackerRect and cardRect first, so input after the frame sees this
+// frame's areas and none of a layer that was not drawn.
 // A suppressed player state leaves the frame transparent and without hit areas.
 void drawFrame(OverlayState& state, const PlayerState& player, float width, float height,
                const FrameLayers& layers = FrameLayers{});
