@@ -70,6 +70,10 @@ void OverlayWindow::start(void* module, const std::filesystem::path& folder,
         setOverlayStopHook([] { theOverlayWindow.stop(true); });
     }
 
+    // A thread that ended on its own (its window closed) is let go before the next one starts.
+    if (thread.joinable()) {
+        thread.join();
+    }
     threadExited = false;
     try {
         thread = std::thread([this] { threadMain(); });
@@ -81,21 +85,22 @@ void OverlayWindow::start(void* module, const std::filesystem::path& folder,
 }
 
 void OverlayWindow::stop(bool detach) {
-    if (!running.exchange(false)) {
+    // WM_CLOSE and WM_QUIT end the thread from inside and clear running there: the thread object
+    // is still to be let go then, or destroying it ends the process.
+    if (running.exchange(false)) {
+        shell::postClose(window.load());
+    }
+    if (!thread.joinable()) {
         return;
     }
-    shell::postClose(window.load());
     if (detach) {
         for (int poll = 0; poll < 100 && !threadExited.load(); ++poll) {
             platform::sleepMilliseconds(5);
         }
-        if (thread.joinable()) {
-            thread.detach();
-        }
-    } else if (thread.joinable()) {
+        thread.detach();
+    } else {
         thread.join();
     }
-    thread = std::thread();
 }
 
 void OverlayWindow::threadMain() {

@@ -41,7 +41,8 @@ public:
 
     // Ends the overlay thread. `detach` is true while the module is being unloaded: then the
     // call waits at most about half a second and leaves a thread that has not finished
-    // detached. Otherwise it joins. Does nothing when not running.
+    // detached. Otherwise it joins. A thread that already ended on its own (its window got
+    // WM_CLOSE or WM_QUIT) is let go the same way. Does nothing when there is no thread.
     void stop(bool detach);
 
     // The window procedure's WM_CLOSE: the frame loop ends at its next check.
