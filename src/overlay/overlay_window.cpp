@@ -4,6 +4,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "core/fault_barrier.h"
 #include "core/game_bridge.h"
 #include "core/keyboard.h"
 #include "core/log.h"
@@ -105,8 +106,19 @@ void OverlayWindow::stop(bool detach) {
 
 void OverlayWindow::threadMain() {
     shell::enterOverlayThread();
+    if (!runGuarded("the overlay thread", [this] { runThread(); })) {
+        // Whatever the error left half done, the game gets its input and its screen back. The
+        // error has had its log line; a second one here would change nothing.
+        try {
+            shutdown();
+        } catch (...) {
+        }
+    }
+    endThread();
+}
+
+void OverlayWindow::runThread() {
     if (!loadData() || !createWindowAndDevice()) {
-        endThread();
         return;
     }
     frameLoop();
@@ -338,7 +350,6 @@ void OverlayWindow::shutdown() {
     shell::destroyOverlayWindow(*shell);
     window = nullptr;
     shell::unregisterOverlayClass(*shell, moduleHandle);
-    endThread();
 }
 
 void OverlayWindow::endThread() {

@@ -57,12 +57,17 @@ public:
     bool threadHasExited() const { return threadExited.load(); }
 
 private:
+    // The thread's body: an error inside is logged, makes the plug-in inert and still closes
+    // the window and sets threadExited (core/fault_barrier.h).
     void threadMain();
+    void runThread();
     // Start-up steps before the window exists; false when the thread is to end.
     bool loadData();
     bool createWindowAndDevice();
     void frameLoop();
     void runFrame(double nowSeconds, double dt);
+    // Gives the game its foreground and input back and releases the device, window and class;
+    // safe to call twice.
     void shutdown();
     void endThread();
     WindowHandle findGameWindow();

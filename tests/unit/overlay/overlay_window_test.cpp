@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,6 +164,28 @@ TEST_F(OverlayLife, AThreadEndedByItsWindowClosingIsStillLetGo) {
         overlay->stop(unload);
         overlay.reset();  // a thread object still joinable here would end the process
     }
+}
+
+// The log sink throwing while the thread loads its data stands for any error inside the
+// thread's work: the thread ends with one log line instead of taking the game with it.
+TEST_F(OverlayLife, AnErrorInsideTheThreadEndsItAndLeavesThePluginInert) {
+    hostApi().logLine = [](const char* line) {
+        if (std::string(line).find("Game sync: ") != std::string::npos) {
+            throw std::runtime_error("no room left");
+        }
+        captureLine(line);
+    };
+    OverlayWindow overlay;
+    overlay.start(nullptr, folder, &bridge);
+    EXPECT_TRUE(waitForLine("Stopped by an error in the overlay thread: no room left.", 10000));
+    for (int i = 0; i < 2000 && !overlay.threadHasExited(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(overlay.threadHasExited());
+    EXPECT_TRUE(gameBridge().quit.load());
+    EXPECT_FALSE(waitForLine("overlay ready", 0));
+    overlay.stop(false);
+    gameBridge().quit = false;
 }
 
 TEST_F(OverlayLife, DetachingStopReturnsWithinItsBound) {
