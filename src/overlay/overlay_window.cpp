@@ -9,10 +9,12 @@
 #include "core/keyboard.h"
 #include "core/log.h"
 #include "core/plugin.h"
+#include "data/daily_backups.h"
 #include "overlay/frame_steps.h"
 #include "overlay/window_placement.h"
 #include "platform/clock.h"
 #include "ui/frame.h"
+#include "ui/start_notices.h"
 
 namespace kmap {
 
@@ -127,13 +129,18 @@ void OverlayWindow::runThread() {
 
 bool OverlayWindow::loadData() {
     const std::filesystem::path dataSubfolder = state.dataFolder / "data";
+    state.markers.progress.backups.enabled = state.settings.progress_backups;
     state.markers.loadAll(state.dataFolder);
+    if (state.markers.progress.restoredFrom) {
+        state.restoredProgressDay = dateText(*state.markers.progress.restoredFrom);
+    }
     state.markers.applyMarkerTexts(dataSubfolder, state.settings.ui_language);
 
     catalogLoaded = catalog.load(dataSubfolder / "game_items.txt");
     if (bridge != nullptr) {
         bridge->syncEnabled.store(state.settings.game_sync);
     }
+    learned.backups().enabled = state.settings.progress_backups;
     learned.load(state.dataFolder / "learned_items.txt");
     // %llu: the MinGW format check does not know %zu.
     logMessage("Game sync: %llu known items, %llu learnt by position, %s",
@@ -218,6 +225,7 @@ void OverlayWindow::frameLoop() {
 
 void OverlayWindow::runFrame(double nowSeconds, double dt) {
     mapCam.update(nowSeconds, state.settings.sync_delay_ms, state.mapView);
+    tellRestoredProgress(state);
     if (bridge != nullptr) {
         bridge->mapOpen.store(state.mapView.open);
         DrainedFinds finds = bridge->drainFinds();
