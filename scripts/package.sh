@@ -32,9 +32,11 @@ mkdir -p "$stage"
 objcopy=x86_64-w64-mingw32-objcopy
 debug="dist/${name}.dll.debug"
 "$objcopy" --only-keep-debug "$build/KarvonaNativeMap.dll" "$debug"
+python3 scripts/pe_zero_timestamp.py "$debug"
 chmod 644 "$debug"
 "$objcopy" --strip-debug --strip-unneeded --add-gnu-debuglink="$debug" \
     "$build/KarvonaNativeMap.dll" "$stage/KarvonaNativeMap.dll"
+python3 scripts/pe_zero_timestamp.py "$stage/KarvonaNativeMap.dll"
 
 python3 scripts/example_ini.py docs/settings.md "$stage/KarvonaNativeMap.example.ini"
 sed "s/@VERSION@/${version}/g" scripts/README.txt.in | sed 's/$/\r/' >"$stage/README.txt"
