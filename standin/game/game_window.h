@@ -49,8 +49,19 @@ public:
     bool pressKey(std::uint32_t virtualKey, std::string& error);  // the physical key path
     bool typeText(const std::u16string& text, std::string& error);
     bool paste(const std::u16string& text, std::string& error);  // clipboard, then Ctrl+V
+    // Waiting for the plug-in's overlay to show a frame. Its window (this process's window of
+    // class "KarvonaNativeMapOverlayWndClass") answers a message sent to it when its frame loop
+    // pumps its messages, once per frame. beginOverlayWait sends one; overlayWaitDone is true
+    // once two have been answered, one after the other: the frame under way has ended, and so
+    // has a whole frame begun after the call, which a shown overlay presented (a hidden one
+    // slept through it). It is also true when there is no overlay window to wait for (none
+    // yet, closed, or headless). The answers arrive while pump() runs.
+    void beginOverlayWait();
+    bool overlayWaitDone();
+
     // A PNG of the whole screen (Windows), or a text account of the last paint (headless,
-    // written beside it as .txt). Returns the file written.
+    // written beside it as .txt). Returns the file written. The window keeps repainting while
+    // the picture is taken, so the screen never shows what an overlay frame left behind.
     bool screenshot(const std::filesystem::path& pngPath, std::filesystem::path& written,
                     std::string& error);
 

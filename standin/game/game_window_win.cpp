@@ -1,8 +1,10 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
+#include "device_hooks.h"
 #include "game_window.h"
 
 namespace kmap::standin {
@@ -11,6 +13,7 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"sgaWindowClass";
 constexpr wchar_t kOtherClassName[] = L"KarvonaStandinOtherWindow";
+constexpr wchar_t kOverlayClassName[] = L"KarvonaNativeMapOverlayWndClass";
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 
 std::wstring wide(const std::string& text) {
@@ -89,10 +92,35 @@ HWND createDecoyWindow(const std::wstring& className, const DecoyPlace& place) {
     return hwnd;
 }
 
+// The overlay wait: answers a hidden overlay gives before it counts as staying hidden, and the
+// frames a shown overlay may change its picture in before the screenshot is taken anyway.
+constexpr int kHiddenAnswers = 3;
+constexpr std::uint64_t kMostFrames = 8;
+
+// Wine's conversion of a path to its Unix name; null outside Wine.
+using UnixName = char*(CDECL*)(const wchar_t*);
+UnixName unixFileName() {
+    return reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+}
+
 struct ProcessWindowSearch {
     DWORD pid;
     HWND found;
 };
+
+BOOL CALLBACK findOverlayWindow(HWND hwnd, LPARAM lp) {
+    auto* search = reinterpret_cast<ProcessWindowSearch*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    wchar_t className[64];
+    if (pid == search->pid && GetClassNameW(hwnd, className, 64) > 0 &&
+        lstrcmpW(className, kOverlayClassName) == 0) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
 
 BOOL CALLBACK findProcessWindow(HWND hwnd, LPARAM lp) {
     auto* search = reinterpret_cast<ProcessWindowSearch*>(lp);
@@ -128,6 +156,76 @@ struct GameWindow::Impl {
     std::vector<HWND> decoys;                       // this process's decoy windows
     std::vector<PROCESS_INFORMATION> decoyHelpers;  // processes showing a decoy
     std::vector<HWND> helperWindows;                // their windows
+    // The overlay wait (beginOverlayWait): the overlay window, whether the wait still waits for
+    // the game frame that carries the step's changes, the frames shown before that frame,
+    // messages sent to the overlay and not yet answered, answers that belong to an earlier
+    // wait, and the answers of the current one.
+    HWND overlay = nullptr;
+    bool overlayPending = false;
+    std::uint64_t shownBefore = 0;
+    int overlayInFlight = 0;
+    int overlayStale = 0;
+    int overlayAnswers = 0;
+
+    static void CALLBACK overlayAnswered(HWND, UINT, ULONG_PTR data, LRESULT) {
+        auto* self = reinterpret_cast<Impl*>(data);
+        --self->overlayInFlight;
+        if (self->overlayStale > 0) {
+            --self->overlayStale;
+            return;
+        }
+        // The next message goes out only now, so that its answer comes at a later pump.
+        if (++self->overlayAnswers < kHiddenAnswers) {
+            self->askOverlay();
+        }
+    }
+
+    void askOverlay() {
+        if (SendMessageCallbackW(overlay, WM_NULL, 0, 0, &Impl::overlayAnswered,
+                                 reinterpret_cast<ULONG_PTR>(this))) {
+            ++overlayInFlight;
+        }
+    }
+
+    // Dispatches the window's messages and puts its last paint on the screen again: where an
+    // overlay frame no longer covers the screen, the X server shows the game window's pixels
+    // only once the game draws them (Wine's windows have no background of their own).
+    static void pump() {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+
+    void keepPainted() {
+        pump();
+        if (hwnd && !IsIconic(hwnd)) {
+            HDC dc = GetDC(hwnd);
+            blit(dc);
+            ReleaseDC(hwnd, dc);
+        }
+    }
+
+    // Waits up to `ms` for `handle` (null: just the time), keeping the window painted.
+    void waitPainted(HANDLE handle, DWORD ms) {
+        const ULONGLONG end = GetTickCount64() + ms;
+        while (true) {
+            keepPainted();
+            const ULONGLONG now = GetTickCount64();
+            if (now >= end) {
+                return;
+            }
+            const DWORD slice = static_cast<DWORD>(std::min<ULONGLONG>(end - now, 10));
+            if (handle) {
+                if (WaitForSingleObject(handle, slice) == WAIT_OBJECT_0) {
+                    return;
+                }
+            } else {
+                Sleep(slice);
+            }
+        }
+    }
 
     static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         auto* self = reinterpret_cast<Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
@@ -348,10 +446,13 @@ bool GameWindow::headless() const {
 }
 
 void GameWindow::pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+    Impl::pump();
+    Impl& w = *impl_;
+    if (w.overlayPending) {
+        // This game frame has carried the changes of the steps before the screenshot.
+        w.overlayPending = false;
+        w.shownBefore = framesShown().count;
+        w.askOverlay();
     }
 }
 
@@ -516,13 +617,51 @@ bool GameWindow::paste(const std::u16string& text, std::string& error) {
     return sendInputs(inputs, error);
 }
 
+void GameWindow::beginOverlayWait() {
+    Impl& w = *impl_;
+    w.overlay = nullptr;
+    if (unixFileName()) {  // elsewhere no screenshot is taken, so nothing is waited for
+        ProcessWindowSearch search{GetCurrentProcessId(), nullptr};
+        EnumWindows(findOverlayWindow, reinterpret_cast<LPARAM>(&search));
+        w.overlay = search.found;
+    }
+    w.overlayPending = w.overlay != nullptr;
+    w.overlayStale = w.overlayInFlight;
+    w.overlayAnswers = 0;
+}
+
+bool GameWindow::overlayWaitDone() {
+    Impl& w = *impl_;
+    if (!w.overlay || !IsWindow(w.overlay)) {
+        return true;
+    }
+    if (w.overlayPending) {
+        return false;
+    }
+    if (w.overlayAnswers < kHiddenAnswers && w.overlayInFlight == w.overlayStale) {
+        // A send that failed: try again. Answers arrive in order, so the stale ones come first.
+        w.askOverlay();
+    }
+    if (IsWindowVisible(w.overlay) && presentCounterAttached()) {
+        // Frame shownBefore + 1 may have been drawn before the game frame with the step's
+        // changes; shownBefore + 2 was drawn after it. The overlay shows a still map with its
+        // motion sync's delay, a frame or two late, so the wait goes on until a frame drawn
+        // after the change shows the same picture as the next one, or the picture keeps
+        // changing (an animation, a moving map) for kMostFrames frames.
+        const ShownFrames frames = framesShown();
+        return frames.lastRepeat >= w.shownBefore + 3 ||
+               frames.count >= w.shownBefore + kMostFrames;
+    }
+    // Hidden (or shown where frames cannot be counted): the overlay has come round its loop,
+    // which pumps its messages, a few times and is still hidden.
+    return w.overlayAnswers >= kHiddenAnswers;
+}
+
 bool GameWindow::screenshot(const std::filesystem::path& pngPath, std::filesystem::path& written,
                             std::string& error) {
     // ImageMagick takes the whole Xvfb screen; under Wine a Unix program starts like any
     // other, with Unix paths in its arguments.
-    using UnixName = char*(CDECL*)(const wchar_t*);
-    auto toUnix = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    const UnixName toUnix = unixFileName();
     if (!toUnix) {
         error = "screenshots need Wine (wine_get_unix_file_name)";
         return false;
@@ -537,6 +676,7 @@ bool GameWindow::screenshot(const std::filesystem::path& pngPath, std::filesyste
     std::wstring command = L"Z:\\usr\\bin\\import -window root \"" + wide(unixName) + L"\"";
     HeapFree(GetProcessHeap(), 0, unixName);
     std::filesystem::remove(full, ec);
+    impl_->keepPainted();
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -545,18 +685,21 @@ bool GameWindow::screenshot(const std::filesystem::path& pngPath, std::filesyste
         error = lastError("CreateProcessW(import)");
         return false;
     }
-    // Under Wine the handle of a Unix process may be signalled at once: wait for the file to
-    // appear and stop growing.
-    WaitForSingleObject(pi.hProcess, 20000);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    // Under Wine a Unix program comes without a process handle: wait for the file to appear and
+    // stop growing. The overlay goes on presenting meanwhile, so the game window goes on
+    // painting.
+    if (pi.hProcess) {
+        impl_->waitPainted(pi.hProcess, 20000);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
     std::uintmax_t lastSize = 0;
     bool complete = false;
     for (int i = 0; i < 300 && !complete; ++i) {
         const std::uintmax_t size = std::filesystem::file_size(full, ec);
         complete = !ec && size > 0 && size == lastSize;
         lastSize = ec ? 0 : size;
-        Sleep(50);
+        impl_->waitPainted(nullptr, 50);
     }
     if (!complete) {
         error = "import did not write " + full.string();

@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
     for (const ScenarioStep& step : parse.scenario->steps) {
         options.deviceHooks = options.deviceHooks || step.command == "lose_device" ||
                               step.command == "dpi" || step.command == "expect_device_contexts";
+        options.presentCounter = options.presentCounter || step.command == "screenshot";
     }
     Game game;
     options.beforePlugin = [&](std::string& why) {
