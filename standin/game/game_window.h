@@ -49,13 +49,11 @@ public:
     bool pressKey(std::uint32_t virtualKey, std::string& error);  // the physical key path
     bool typeText(const std::u16string& text, std::string& error);
     bool paste(const std::u16string& text, std::string& error);  // clipboard, then Ctrl+V
-    // Waiting for the plug-in's overlay to show a frame. Its window (this process's window of
-    // class "KarvonaNativeMapOverlayWndClass") answers a message sent to it when its frame loop
-    // pumps its messages, once per frame. beginOverlayWait sends one; overlayWaitDone is true
-    // once two have been answered, one after the other: the frame under way has ended, and so
-    // has a whole frame begun after the call, which a shown overlay presented (a hidden one
-    // slept through it). It is also true when there is no overlay window to wait for (none
-    // yet, closed, or headless). The answers arrive while pump() runs.
+    // A screenshot's wait for the plug-in's overlay to show what the steps before it changed
+    // (docs/scenarios.md; Windows: overlay_wait_win.h). beginOverlayWait starts it; the next
+    // pump() marks the game frame that carried the changes; overlayWaitDone is true once the
+    // overlay shows them, or when there is no overlay window to wait for (none yet, closed,
+    // not under Wine, headless).
     void beginOverlayWait();
     bool overlayWaitDone();
 

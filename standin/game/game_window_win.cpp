@@ -4,8 +4,8 @@
 #include <map>
 #include <vector>
 
-#include "device_hooks.h"
 #include "game_window.h"
+#include "overlay_wait_win.h"
 
 namespace kmap::standin {
 
@@ -13,7 +13,6 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"sgaWindowClass";
 constexpr wchar_t kOtherClassName[] = L"KarvonaStandinOtherWindow";
-constexpr wchar_t kOverlayClassName[] = L"KarvonaNativeMapOverlayWndClass";
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 
 std::wstring wide(const std::string& text) {
@@ -92,11 +91,6 @@ HWND createDecoyWindow(const std::wstring& className, const DecoyPlace& place) {
     return hwnd;
 }
 
-// The overlay wait: answers a hidden overlay gives before it counts as staying hidden, and the
-// frames a shown overlay may change its picture in before the screenshot is taken anyway.
-constexpr int kHiddenAnswers = 3;
-constexpr std::uint64_t kMostFrames = 8;
-
 // Wine's conversion of a path to its Unix name; null outside Wine.
 using UnixName = char*(CDECL*)(const wchar_t*);
 UnixName unixFileName() {
@@ -108,19 +102,6 @@ struct ProcessWindowSearch {
     DWORD pid;
     HWND found;
 };
-
-BOOL CALLBACK findOverlayWindow(HWND hwnd, LPARAM lp) {
-    auto* search = reinterpret_cast<ProcessWindowSearch*>(lp);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    wchar_t className[64];
-    if (pid == search->pid && GetClassNameW(hwnd, className, 64) > 0 &&
-        lstrcmpW(className, kOverlayClassName) == 0) {
-        search->found = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
 
 BOOL CALLBACK findProcessWindow(HWND hwnd, LPARAM lp) {
     auto* search = reinterpret_cast<ProcessWindowSearch*>(lp);
@@ -156,40 +137,8 @@ struct GameWindow::Impl {
     std::vector<HWND> decoys;                       // this process's decoy windows
     std::vector<PROCESS_INFORMATION> decoyHelpers;  // processes showing a decoy
     std::vector<HWND> helperWindows;                // their windows
-    // The overlay wait (beginOverlayWait): the overlay window, whether the wait still waits for
-    // the game frame that carries the step's changes, the frames shown before that frame,
-    // messages sent to the overlay and not yet answered, answers that belong to an earlier
-    // wait, and the answers of the current one.
-    HWND overlay = nullptr;
-    bool overlayPending = false;
-    std::uint64_t shownBefore = 0;
-    int overlayInFlight = 0;
-    int overlayStale = 0;
-    int overlayAnswers = 0;
+    OverlayWait overlayWait;
 
-    static void CALLBACK overlayAnswered(HWND, UINT, ULONG_PTR data, LRESULT) {
-        auto* self = reinterpret_cast<Impl*>(data);
-        --self->overlayInFlight;
-        if (self->overlayStale > 0) {
-            --self->overlayStale;
-            return;
-        }
-        // The next message goes out only now, so that its answer comes at a later pump.
-        if (++self->overlayAnswers < kHiddenAnswers) {
-            self->askOverlay();
-        }
-    }
-
-    void askOverlay() {
-        if (SendMessageCallbackW(overlay, WM_NULL, 0, 0, &Impl::overlayAnswered,
-                                 reinterpret_cast<ULONG_PTR>(this))) {
-            ++overlayInFlight;
-        }
-    }
-
-    // Dispatches the window's messages and puts its last paint on the screen again: where an
-    // overlay frame no longer covers the screen, the X server shows the game window's pixels
-    // only once the game draws them (Wine's windows have no background of their own).
     static void pump() {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -447,13 +396,7 @@ bool GameWindow::headless() const {
 
 void GameWindow::pump() {
     Impl::pump();
-    Impl& w = *impl_;
-    if (w.overlayPending) {
-        // This game frame has carried the changes of the steps before the screenshot.
-        w.overlayPending = false;
-        w.shownBefore = framesShown().count;
-        w.askOverlay();
-    }
+    impl_->overlayWait.gameFrame();
 }
 
 bool GameWindow::closeRequested() const {
@@ -618,43 +561,12 @@ bool GameWindow::paste(const std::u16string& text, std::string& error) {
 }
 
 void GameWindow::beginOverlayWait() {
-    Impl& w = *impl_;
-    w.overlay = nullptr;
-    if (unixFileName()) {  // elsewhere no screenshot is taken, so nothing is waited for
-        ProcessWindowSearch search{GetCurrentProcessId(), nullptr};
-        EnumWindows(findOverlayWindow, reinterpret_cast<LPARAM>(&search));
-        w.overlay = search.found;
-    }
-    w.overlayPending = w.overlay != nullptr;
-    w.overlayStale = w.overlayInFlight;
-    w.overlayAnswers = 0;
+    // Elsewhere than under Wine no screenshot is taken, so nothing is waited for.
+    impl_->overlayWait.begin(unixFileName() != nullptr);
 }
 
 bool GameWindow::overlayWaitDone() {
-    Impl& w = *impl_;
-    if (!w.overlay || !IsWindow(w.overlay)) {
-        return true;
-    }
-    if (w.overlayPending) {
-        return false;
-    }
-    if (w.overlayAnswers < kHiddenAnswers && w.overlayInFlight == w.overlayStale) {
-        // A send that failed: try again. Answers arrive in order, so the stale ones come first.
-        w.askOverlay();
-    }
-    if (IsWindowVisible(w.overlay) && presentCounterAttached()) {
-        // Frame shownBefore + 1 may have been drawn before the game frame with the step's
-        // changes; shownBefore + 2 was drawn after it. The overlay shows a still map with its
-        // motion sync's delay, a frame or two late, so the wait goes on until a frame drawn
-        // after the change shows the same picture as the next one, or the picture keeps
-        // changing (an animation, a moving map) for kMostFrames frames.
-        const ShownFrames frames = framesShown();
-        return frames.lastRepeat >= w.shownBefore + 3 ||
-               frames.count >= w.shownBefore + kMostFrames;
-    }
-    // Hidden (or shown where frames cannot be counted): the overlay has come round its loop,
-    // which pumps its messages, a few times and is still hidden.
-    return w.overlayAnswers >= kHiddenAnswers;
+    return impl_->overlayWait.done();
 }
 
 bool GameWindow::screenshot(const std::filesystem::path& pngPath, std::filesystem::path& written,
