@@ -41,7 +41,7 @@ if [[ $windows == 1 ]]; then
     game=build/windows/standin/game/karvona-standin.exe
     plugin=build/windows/KarvonaNativeMap.dll
     run=("$top/scripts/wine-run")
-    source scripts/wine-env.sh
+    source scripts/wine-env.sh || cannot_run "scripts/wine-env.sh failed"
     [[ -f $WINEPREFIX/system.reg ]] || cannot_run "wineboot could not make the prefix $WINEPREFIX"
     wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 ||
         cannot_run "wine cmd.exe fails in the prefix $WINEPREFIX on display $DISPLAY"
