@@ -164,6 +164,10 @@ bool Game::start(const GameOptions& options, std::string& error) {
         error = "cannot hook the plug-in's graphics device: " + error;
         return false;
     }
+    if (options.presentCounter && !attachPresentCounter(plugin_.handle(), error)) {
+        error = "cannot count the plug-in's overlay frames: " + error;
+        return false;
+    }
     running_ = true;
     paint();
     return true;

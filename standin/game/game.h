@@ -33,6 +33,9 @@ struct GameOptions {
     // Hooks the plug-in's graphics device once it is loaded (device_hooks.h), so that a
     // scenario can lose the device and count its rebuilds.
     bool deviceHooks = false;
+    // Counts the frames the plug-in's overlay shows (device_hooks.h), for screenshots that wait
+    // for one.
+    bool presentCounter = false;
 };
 
 class Game {
