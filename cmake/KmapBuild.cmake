@@ -19,6 +19,14 @@ function(kmap_warnings target)
     endif()
 endfunction()
 
+if(KMAP_REPRODUCIBLE)
+    # The same source gives the same bytes in any folder: no absolute path in the debug
+    # information or in __FILE__. Of two maps that match, the compiler takes the later one: the
+    # build folder comes last, as it may lie inside the source folder.
+    add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.
+                        -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+endif()
+
 if(KMAP_SANITIZE AND NOT WIN32)
     list(JOIN KMAP_SANITIZE "," kmap_sanitizers)
     add_compile_options(-fsanitize=${kmap_sanitizers} -fno-omit-frame-pointer
