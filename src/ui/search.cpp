@@ -1,7 +1,9 @@
 #include "ui/search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "platform/text_find.h"
 #include "platform/utf.h"
@@ -22,21 +24,59 @@ char lowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// Eight bytes of `text` from `at` with A-Z lowered where `fold` has 0x20 (see below).
+uint64_t wordAt(std::string_view text, size_t at, uint64_t fold) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, 8);
+    return word | fold;
+}
+
+// A high bit for each byte of `word` equal to the byte of `pattern` (and maybe for bytes above
+// such a one: the carry of the subtraction; callers check each position they are given).
+uint64_t equalBytes(uint64_t word, uint64_t pattern) {
+    constexpr uint64_t ones = 0x0101010101010101u;
+    const uint64_t difference = word ^ pattern;
+    return (difference - ones) & ~difference & (ones << 7);
+}
+
 // Whether `text` with A-Z lowered contains `query` (already lowered), without a lowered copy.
+// Candidates are found eight positions at a time from the query's first two bytes: OR-ing 0x20
+// lowers A-Z, and for a query byte a-z it matches exactly that letter in either case.
 bool containsLowered(std::string_view text, std::string_view query) {
-    if (query.size() > text.size()) {
-        return false;
+    if (query.empty() || query.size() > text.size()) {
+        return query.empty();
     }
-    const size_t last = text.size() - query.size();
-    for (size_t i = 0; i <= last; ++i) {
-        if (lowerAscii(text[i]) != query[0]) {
-            continue;
+    constexpr uint64_t ones = 0x0101010101010101u;
+    auto foldFor = [](char c) { return c >= 'a' && c <= 'z' ? ones * 0x20 : 0; };
+    auto matchesAt = [&](size_t i) {
+        for (size_t j = 0; j < query.size(); ++j) {
+            if (lowerAscii(text[i + j]) != query[j]) {
+                return false;
+            }
         }
-        size_t j = 1;
-        while (j < query.size() && lowerAscii(text[i + j]) == query[j]) {
-            ++j;
+        return true;
+    };
+    const size_t candidates = text.size() - query.size() + 1;
+    size_t i = 0;
+    if (query.size() >= 2) {
+        const uint64_t fold0 = foldFor(query[0]);
+        const uint64_t fold1 = foldFor(query[1]);
+        const uint64_t pattern0 = ones * static_cast<unsigned char>(query[0]);
+        const uint64_t pattern1 = ones * static_cast<unsigned char>(query[1]);
+        // The second load reaches one byte further: it must stay inside the text.
+        for (; i + 9 <= text.size() && i + 8 <= candidates; i += 8) {
+            uint64_t here = equalBytes(wordAt(text, i, fold0), pattern0) &
+                            equalBytes(wordAt(text, i + 1, fold1), pattern1);
+            while (here != 0) {
+                if (matchesAt(i + static_cast<size_t>(std::countr_zero(here)) / 8)) {
+                    return true;
+                }
+                here &= here - 1;
+            }
         }
-        if (j == query.size()) {
+    }
+    for (; i < candidates; ++i) {
+        if (matchesAt(i)) {
             return true;
         }
     }

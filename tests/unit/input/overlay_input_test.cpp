@@ -134,6 +134,18 @@ TEST_F(InputFixture, ListClicksSelectTheRowUnderThePointer) {
     input.mouseDown(*state, bridge, PlayerState{}, list.left + 20, list.top + 31);
     EXPECT_EQ(state->selectedRow, 2);
     EXPECT_TRUE(calls.empty());
+
+    // Below the last row of a short list nothing is selected.
+    state->menuTab = MenuTab::Search;
+    state->searchResults = {MarkerRef{1, 0}, MarkerRef{1, 1}};
+    state->menuScroll = 0;
+    drawMenu();
+    ASSERT_EQ(state->selectedRow, 1);  // kept within the two rows
+    input.mouseDown(*state, bridge, PlayerState{}, list.left + 20,
+                    state->menuListRect.top + 2 * 31 + 10);
+    EXPECT_EQ(state->selectedRow, 1);
+    input.mouseDown(*state, bridge, PlayerState{}, list.left + 20, state->menuListRect.top + 10);
+    EXPECT_EQ(state->selectedRow, 0);
 }
 
 TEST_F(InputFixture, WheelScrollsTheMenuWithinItsRange) {

@@ -298,13 +298,20 @@ TEST(MenuPanel, CategoryRowsShowVisibilityAndCounts) {
     database.categories[0].total = 3;
     database.categories[0].collected = 3;
     database.categories[1].total = 2;
+    Category withoutMarkers;
+    withoutMarkers.visible = true;
+    database.categories.push_back(withoutMarkers);
+    database.groups[0].categoryIndices.push_back(2);
     drawMenu(*state);
     const DrawCommand* complete = textCommand(*state, u"3/3");
     const DrawCommand* partial = textCommand(*state, u"0/2");
+    const DrawCommand* empty = textCommand(*state, u"0/0");
     ASSERT_NE(complete, nullptr);
     ASSERT_NE(partial, nullptr);
+    ASSERT_NE(empty, nullptr);
     EXPECT_FLOAT_EQ(complete->color.g, 217.0f / 255.0f);  // teal
     EXPECT_FLOAT_EQ(partial->color.r, 140.0f / 255.0f);
+    EXPECT_FLOAT_EQ(empty->color.r, 140.0f / 255.0f);  // nothing to collect is not complete
     // The visible category's box is filled in its colour with a tick; the hidden one is an
     // outline.
     const float rowTop = state->menuListRect.top + 31;  // row 1: the visible category
@@ -319,16 +326,40 @@ TEST(MenuPanel, CategoryRowsShowVisibilityAndCounts) {
             EXPECT_FLOAT_EQ(command.y0, rowTop + 31 + 1 + 7.5f);
         }
     }
-    EXPECT_EQ(ticks, 2);
+    EXPECT_EQ(ticks, 4);
     EXPECT_EQ(outlines, 1);
     EXPECT_NE(textCommand(*state, u"Hidden"), nullptr);
+}
+
+TEST(MenuPanel, TheRowUnderTheMouseIsHighlightedInsideTheListOnly) {
+    auto state = makeMenuState(1280, 400);  // the list ends at 324, in the middle of row 5
+    state->menuTab = MenuTab::Settings;
+    const Color hover = colorOf(28, 40, 64, 0.94f);
+    auto hoveredRows = [&] {
+        int rows = 0;
+        for (const DrawCommand& command : state->drawList.commands()) {
+            if (command.kind == DrawKind::FillRoundedRect && command.color.r == hover.r &&
+                command.color.a == hover.a) {
+                ++rows;
+            }
+        }
+        return rows;
+    };
+    state->mouseX = 100;
+    state->mouseY = 152 + 31 * 2 + 10;  // row 2
+    drawMenu(*state);
+    EXPECT_EQ(hoveredRows(), 1);
+    state->mouseY = 152 + 31 * 5 + 25;  // row 5, below the list's bottom edge
+    drawMenu(*state);
+    EXPECT_EQ(hoveredRows(), 0);
 }
 
 TEST(MenuPanel, ResultRowsShowDistanceWithTheWorldOffset) {
     auto state = makeMenuState();
     state->menuTab = MenuTab::Search;
-    const MarkerRef marker = test::addMarker(*state, kSourceMapGenie, 300, 100, 0, u"Vault");
+    const MarkerRef marker = test::addMarker(*state, kSourceMapGenie, 0, 100, 0, u"Vault");
     state->searchResults = {marker, MarkerRef{kSourceMapGenie, 7}};
+    state->settings.offset_wx = 300.0;
     state->settings.offset_wy = 300.0;
     PlayerState player;
     player.valid = true;

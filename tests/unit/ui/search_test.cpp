@@ -78,6 +78,34 @@ TEST(SearchMarkers, WhichMarkersTakePart) {
     EXPECT_TRUE(search(*state, u"收藏卡").empty());
 }
 
+TEST(SearchMarkers, DescriptionsMatchWithAsciiCaseIgnoredAnywhere) {
+    struct Case {
+        std::string desc;
+        std::u16string_view query;
+        bool matches;
+    };
+    const std::string filler(30, 'x');
+    const Case cases[] = {
+        {filler + "Vault", u"vault", true},         // at the very end
+        {"Vault" + filler, u"VAULT", true},         // at the start
+        {"abcdefgVAULT" + filler, u"vault", true},  // across eight-byte steps
+        {"vaulx vaulT", u"vault", true},
+        {"Vaul", u"vault", false},  // shorter than the query
+        {filler + "V", u"v", true},
+        {"room 1A" + filler, u"1a", true},
+        {filler + "café", u"CAFé", true},   // the UTF-8 bytes of é as they are
+        {filler + "café", u"CAFÉ", false},  // É is not lowered: no é byte for byte
+        {filler + "[X", u"{x", false},      // only A-Z are lowered
+        {filler + "vault", u"vaults", false},
+    };
+    for (const Case& c : cases) {
+        auto state = test::makeState();
+        addSearchable(*state, kSourceMapGenie, "Kiosk", 1, 0, -1, c.desc);
+        EXPECT_EQ(search(*state, c.query).size(), c.matches ? 1u : 0u)
+            << c.desc << " / " << toNarrow(c.query);
+    }
+}
+
 TEST(SearchMarkers, LocalTextsAreSearchedOnlyWithALocale) {
     auto state = test::makeState();
     state->markers.databaseOf(kSourceMapGenie).categories[1].localName = u"Églises";
