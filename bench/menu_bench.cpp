@@ -4,7 +4,8 @@
 //   a frame with the map open and the menu on one tab (10,000 markers)
 //       vs  the same frame with the menu closed
 //   searchMarkers over 20,000 markers, without a language file and with the French one
-//       vs  one pass over the markers that looks for the query in each lowered title
+//       vs  one pass over the markers that looks for the query in each lowered title, and
+//       vs  one pass that reads every byte of each lowered title and description
 // "allocs/frame" counts heap allocations per frame once warm.
 
 #include <benchmark/benchmark.h>
@@ -147,6 +148,27 @@ void BM_TitlePass(benchmark::State& run) {
     }
 }
 BENCHMARK(BM_TitlePass)->ArgName("query")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Second baseline: one pass that reads every byte of each marker's lowered title and
+// description (a search for a byte none holds), the memory any search without a language file
+// must read.
+void BM_TextPass(benchmark::State& run) {
+    auto state = makeState(20000, false);
+    if (state == nullptr) {
+        run.SkipWithError("the sample data could not be loaded");
+        return;
+    }
+    const auto& markers = state->markers.databaseOf(kSourceMapGenie).markers;
+    for (auto _ : run) {
+        size_t found = 0;
+        for (const Marker& marker : markers) {
+            found += marker.titleLower.find('\x01') != std::string::npos;
+            found += marker.desc.find('\x01') != std::string::npos;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_TextPass)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kmap

@@ -83,8 +83,10 @@ bool containsLowered(std::string_view text, std::string_view query) {
     return false;
 }
 
+// Without a locale there is no wide query: the local text is then not even looked at.
 int32_t findLocal(const std::u16string& text, const SearchContext& context) {
-    return platform::findText(text, context.wideQuery, context.locale);
+    return context.wideQuery.empty() ? -1
+                                     : platform::findText(text, context.wideQuery, context.locale);
 }
 
 }  // namespace
