@@ -1,6 +1,6 @@
 #pragma once
-// Per-frame steps of the overlay that belong to the game sync, the minimap blips and the input
-// handling. The frame loop calls them in its order. Overlay thread only.
+// Per-frame steps of the overlay that belong to the game sync and the minimap blips (the input
+// step is OverlayInput::frame). The frame loop calls them in its order. Overlay thread only.
 
 #include <vector>
 
@@ -19,9 +19,5 @@ void matchGameFinds(OverlayState& state, const GameItemCatalog& catalog, Learned
 // The markers that shall carry minimap blips now.
 void chooseBlipTargets(OverlayState& state, const PlayerState& player,
                        std::vector<BlipTarget>& targets);
-
-// Hotkeys, hover and the frame clock.
-void runInputFrame(OverlayState& state, GameBridge& bridge, const PlayerState& player,
-                   WindowHandle gameWindow, float dpi, double dt);
 
 }  // namespace kmap

@@ -9,6 +9,4 @@ void matchGameFinds(OverlayState&, const GameItemCatalog&, LearnedItems&, Draine
 
 void chooseBlipTargets(OverlayState&, const PlayerState&, std::vector<BlipTarget>&) {}
 
-void runInputFrame(OverlayState&, GameBridge&, const PlayerState&, WindowHandle, float, double) {}
-
 }  // namespace kmap

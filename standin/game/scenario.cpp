@@ -396,6 +396,7 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
         {"key_up", "w", false, false, "key_up NAME"},
         {"click", "n n", false, false, "click X Y"},
         {"move_mouse", "n n", false, false, "move_mouse X Y"},
+        {"wheel", "n n n", false, false, "wheel X Y NOTCHES"},
         {"type", "s", false, false, "type \"TEXT\""},
         {"paste", "s", false, false, "paste \"TEXT\""},
         {"minimize", "", false, false, "minimize"},

@@ -382,6 +382,8 @@ private:
             return windowAction(window.click(a[0].number, a[1].number, error));
         } else if (c == "move_mouse") {
             return windowAction(window.moveMouse(a[0].number, a[1].number, error));
+        } else if (c == "wheel") {
+            return windowAction(window.wheel(a[0].number, a[1].number, a[2].number, error));
         } else if (c == "type") {
             return windowAction(window.typeText(toWide(a[0].text), error));
         } else if (c == "paste") {
