@@ -1,0 +1,82 @@
+#include "scratch_folder.h"
+
+#include <atomic>
+#include <random>
+
+#ifdef _WIN32
+#include <process.h>
+#define kmap_process_id _getpid
+#else
+#include <unistd.h>
+#define kmap_process_id getpid
+#endif
+
+namespace kmap::test {
+namespace {
+
+struct ProcessRoot {
+    std::filesystem::path path;
+    long owner = 0;
+
+    ProcessRoot() : owner(static_cast<long>(kmap_process_id())) {
+        // The process id alone repeats across runs (and across machines sharing a temporary
+        // folder): a random part keeps a stale folder of an earlier process out of the way.
+        path = std::filesystem::temp_directory_path() /
+               ("kmap-tests-" + std::to_string(owner) + "-" + std::to_string(std::random_device{}()));
+        std::error_code ec;
+        std::filesystem::create_directories(path, ec);
+    }
+    ~ProcessRoot() {
+        // A forked child that returns normally runs this too: only the owner removes the folder.
+        if (static_cast<long>(kmap_process_id()) == owner) {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    }
+};
+
+std::string safeName(std::string_view name) {
+    std::string out(name.empty() ? "scratch" : name);
+    for (char& c : out) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+        if (!plain) {
+            c = '_';
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+const std::filesystem::path& processScratchRoot() {
+    static ProcessRoot root;
+    return root.path;
+}
+
+std::filesystem::path freshScratchFolder(std::string_view name) {
+    const std::filesystem::path folder = processScratchRoot() / safeName(name);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    std::filesystem::create_directories(folder, ec);
+    return folder;
+}
+
+ScratchFolder::ScratchFolder(std::string_view name) {
+    static std::atomic<unsigned> counter{0};
+    path_ = processScratchRoot() / (safeName(name) + "-" + std::to_string(counter++));
+    reset();
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void ScratchFolder::reset() const {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+    std::filesystem::create_directories(path_, ec);
+}
+
+}  // namespace kmap::test
