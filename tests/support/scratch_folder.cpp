@@ -5,6 +5,7 @@
 
 #ifdef _WIN32
 #include <process.h>
+#include <windows.h>
 #define kmap_process_id _getpid
 #else
 #include <unistd.h>
@@ -13,6 +14,46 @@
 
 namespace kmap::test {
 namespace {
+
+#ifdef _WIN32
+// Removes the folder of a "\\?\" path with everything in it; a linked folder goes as the link.
+void removeLongTree(const std::wstring& folder) {
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") {
+                continue;
+            }
+            const std::wstring child = folder + L"\\" + name;
+            const DWORD attributes = found.dwFileAttributes;
+            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(child.c_str());
+            } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+                RemoveDirectoryW(child.c_str());
+            } else {
+                removeLongTree(child);
+            }
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+#endif
+
+// Removes the folder with everything in it. On Windows a folder below a long path (the module
+// tests make one) is only reachable in the "\\?\" form, which std::filesystem does not keep
+// while it walks the tree.
+void removeTree(const std::filesystem::path& folder) {
+#ifdef _WIN32
+    removeLongTree(L"\\\\?\\" + std::filesystem::absolute(folder).make_preferred().wstring());
+#else
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+#endif
+}
 
 struct ProcessRoot {
     std::filesystem::path path;
@@ -29,8 +70,7 @@ struct ProcessRoot {
     ~ProcessRoot() {
         // A forked child that returns normally runs this too: only the owner removes the folder.
         if (static_cast<long>(kmap_process_id()) == owner) {
-            std::error_code ec;
-            std::filesystem::remove_all(path, ec);
+            removeTree(path);
         }
     }
 };
@@ -69,8 +109,7 @@ ScratchFolder::ScratchFolder(std::string_view name) {
 }
 
 ScratchFolder::~ScratchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    removeTree(path_);
 }
 
 void ScratchFolder::reset() const {
