@@ -62,8 +62,9 @@ struct ProcessRoot {
     ProcessRoot() : owner(static_cast<long>(kmap_process_id())) {
         // The process id alone repeats across runs (and across machines sharing a temporary
         // folder): a random part keeps a stale folder of an earlier process out of the way.
+        const std::string random = std::to_string(std::random_device{}());
         path = std::filesystem::temp_directory_path() /
-               ("kmap-tests-" + std::to_string(owner) + "-" + std::to_string(std::random_device{}()));
+               ("kmap-tests-" + std::to_string(owner) + "-" + random);
         std::error_code ec;
         std::filesystem::create_directories(path, ec);
     }

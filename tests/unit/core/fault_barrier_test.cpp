@@ -45,10 +45,9 @@ TEST_F(FaultBarrier, AnErrorIsLoggedOnceAndLeavesThePluginInert) {
         gameBridge().quit = false;
         EXPECT_FALSE(runGuarded("the test", c.work));
         ASSERT_EQ(host.log.lines().size(), 1u);
-        EXPECT_EQ(host.log.lines()[0], std::string("[KarvonaMap] Stopped by an error in the test: ") +
-                                        c.reason +
-                                        ". KarvonaNativeMap stays inactive until the game "
-                                        "restarts.");
+        EXPECT_EQ(host.log.lines()[0],
+                  std::string("[KarvonaMap] Stopped by an error in the test: ") + c.reason +
+                      ". KarvonaNativeMap stays inactive until the game restarts.");
         EXPECT_TRUE(gameBridge().quit.load());
     }
 
