@@ -423,6 +423,9 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
          "expect_native_calls NAME AT_LEAST [within SECONDS]"},
         {"expect_device_contexts", "i", false, true,
          "expect_device_contexts AT_LEAST [within SECONDS]"},
+        {"expect_plugin_threads_gone", "", false, true, "expect_plugin_threads_gone [within S]"},
+        {"expect_no_host_calls_since_unload", "", false, false,
+         "expect_no_host_calls_since_unload"},
         {"unload", "", false, false, "unload"},
         {"quit", "", false, false, "quit"},
     };
