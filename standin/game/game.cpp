@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "device_hooks.h"
 #include "platform/clock.h"
@@ -156,6 +157,10 @@ bool Game::start(const GameOptions& options, std::string& error) {
     startTime_ = platform::steadySeconds();
     lastFrame_ = startTime_;
     nextFrame_ = startTime_;
+    // A sanitizer's runtime starts a helper thread of its own with the first thread a process
+    // makes (ThreadSanitizer does); one made and joined here puts that helper in the count
+    // before the plug-in instead of against it.
+    std::thread([] {}).join();
     threadsBeforePlugin_ = processThreadCount();
     if (!plugin_.load(options.plugin, error)) {
         error = "cannot load the plug-in " + options.plugin.string() + ": " + error;
