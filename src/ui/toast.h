@@ -1,0 +1,15 @@
+#pragma once
+// The toast: one transient message in the upper middle of the view. A new toast replaces the
+// one showing (text and time), never stacks. Overlay thread only. The input step lowers
+// toastTimeLeft by each frame's time.
+
+#include <string_view>
+
+#include "ui/overlay_state.h"
+
+namespace kmap {
+
+// Shows `text` for `seconds` from now on.
+void showToast(OverlayState& state, std::u16string_view text, double seconds);
+
+}  // namespace kmap
