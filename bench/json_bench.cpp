@@ -1,7 +1,8 @@
 // Parsing a 5 MB marker data file: our JSON reader against nlohmann::json and RapidJSON in the
 // same run (the two are used here only, never in the plug-in). The document is generated with
 // the shape of a data file: groups with categories and icon rectangles, regions, and markers
-// with ids, texts (some Chinese, some escaped) and four coordinates.
+// with ids, texts (some Chinese, some escaped) and four coordinates. Then one long title of
+// escapes against a plain title of the same length, at growing lengths.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 #include <nlohmann/json.hpp>
@@ -79,8 +80,7 @@ const std::string& document() {
     return doc;
 }
 
-void ourReader(benchmark::State& state) {
-    const std::string& doc = document();
+void parseRepeatedly(benchmark::State& state, const std::string& doc) {
     for (auto _ : state) {
         kmap::JsonValue value;
         if (!kmap::parseJson(doc, value)) {
@@ -90,6 +90,10 @@ void ourReader(benchmark::State& state) {
         benchmark::DoNotOptimize(value.members.size());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
+}
+
+void ourReader(benchmark::State& state) {
+    parseRepeatedly(state, document());
 }
 
 void nlohmannJson(benchmark::State& state) {
@@ -119,8 +123,29 @@ void rapidJson(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
 }
 
+// One title of `bytes` bytes: all "\\n" escapes, or plain letters. The reader's cost per byte
+// should not depend on how many escapes a string holds, nor grow with its length.
+std::string titleDocument(size_t bytes, bool escaped) {
+    std::string doc = "{\"title\":\"";
+    for (size_t i = 0; i < bytes / 2; ++i) {
+        doc += escaped ? "\\n" : "ab";
+    }
+    doc += "\"}";
+    return doc;
+}
+
+void escapedTitle(benchmark::State& state) {
+    parseRepeatedly(state, titleDocument(static_cast<size_t>(state.range(0)), true));
+}
+
+void plainTitle(benchmark::State& state) {
+    parseRepeatedly(state, titleDocument(static_cast<size_t>(state.range(0)), false));
+}
+
 }  // namespace
 
+BENCHMARK(escapedTitle)->RangeMultiplier(4)->Range(256 << 10, 4 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(plainTitle)->RangeMultiplier(4)->Range(256 << 10, 4 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(ourReader)->Unit(benchmark::kMillisecond);
 BENCHMARK(nlohmannJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(rapidJson)->Unit(benchmark::kMillisecond);

@@ -55,79 +55,73 @@ static_assert(sizeof(Vec3f) == 16);
 static_assert(sizeof(StatKey) == 32);
 static_assert(sizeof(OutArea16) == 16);
 
-// The hashes of every native the plug-in uses.
+// Every native the plug-in uses, as X(name, hash), in one list: the hash constants, NativeId and
+// the catalogue below are all made from it, so a native is named and hashed in one place.
+#define KMAP_NATIVES(X)                             \
+    X(getPlayerCharacter, 0x6471f11ff69d8a77ULL)    \
+    X(entityExists, 0xd1f0e9882bd42914ULL)          \
+    X(getEntityPosition, 0x6c660bb25792a0f9ULL)     \
+    X(getEntityHeading, 0x91d0aaf83dcf226aULL)      \
+    X(getRotationVector, 0xa7d6a859fdad2d4aULL)     \
+    X(getEntityValue, 0x5acc207e04945aefULL)        \
+    X(isInVehicle, 0x124601077d955a79ULL)           \
+    X(querySuppression, 0x20d007b80ab8d37fULL)      \
+    X(getVehicleOf, 0xe5d157829f6b52feULL)          \
+    X(setEntityFrozen, 0x294e68ab82610485ULL)       \
+    X(requestAreaLoad, 0x9d5fcc36f5c8df0eULL)       \
+    X(setEntityPosition, 0x53e25c7adc65ccaeULL)     \
+    X(probeGroundHeight, 0x9ce61954d5d63565ULL)     \
+    X(isAreaReady, 0xad4630a3414e9ff6ULL)           \
+    X(getItemCollected, 0xb2c37e9607c2c225ULL)      \
+    X(getItemCategory, 0xe5a161098da2ad0dULL)       \
+    X(getItemSubcategory, 0x99a897b09fad4b21ULL)    \
+    X(getCategoryFound, 0x2ff01ea5ab9e37deULL)      \
+    X(getCategoryTotal, 0x9d152bcb9d354824ULL)      \
+    X(getItemTurnedIn, 0x2bb9115365fc0dd5ULL)       \
+    X(isStatValid, 0xe368bc003b701e68ULL)           \
+    X(readStatBool, 0x518c0b70ee4a192dULL)          \
+    X(readStatInt, 0x37fd10c1898043d5ULL)           \
+    X(getCharacterInventory, 0x5c09919cec2dcb5dULL) \
+    X(getInventoryBySlot, 0x1d700ea3d8997483ULL)    \
+    X(getInventoryCount, 0x368842118780fa2ULL)      \
+    X(addBlip, 0x9692ffdaab262acULL)                \
+    X(blipExists, 0xbf7f4c4e327d05e8ULL)            \
+    X(removeBlip, 0xb8555ab50d3c3625ULL)            \
+    X(setBlipSprite, 0xf812ada38b08b2cdULL)         \
+    X(setBlipLabel, 0xddbb343e2839e45eULL)
+
+// A native by name, for code that keeps something per native (the stand-in game's switches).
+// Its value is the native's position in native::all.
+enum class NativeId : uint8_t {
+#define KMAP_NATIVE_ID(name, hash) name,
+    KMAP_NATIVES(KMAP_NATIVE_ID)
+#undef KMAP_NATIVE_ID
+};
+
 namespace native {
-inline constexpr uint64_t getPlayerCharacter = 0x6471f11ff69d8a77ULL;
-inline constexpr uint64_t entityExists = 0xd1f0e9882bd42914ULL;
-inline constexpr uint64_t getEntityPosition = 0x6c660bb25792a0f9ULL;
-inline constexpr uint64_t getEntityHeading = 0x91d0aaf83dcf226aULL;
-inline constexpr uint64_t getRotationVector = 0xa7d6a859fdad2d4aULL;
-inline constexpr uint64_t getEntityValue = 0x5acc207e04945aefULL;
-inline constexpr uint64_t isInVehicle = 0x124601077d955a79ULL;
-inline constexpr uint64_t querySuppression = 0x20d007b80ab8d37fULL;
-inline constexpr uint64_t getVehicleOf = 0xe5d157829f6b52feULL;
-inline constexpr uint64_t setEntityFrozen = 0x294e68ab82610485ULL;
-inline constexpr uint64_t requestAreaLoad = 0x9d5fcc36f5c8df0eULL;
-inline constexpr uint64_t setEntityPosition = 0x53e25c7adc65ccaeULL;
-inline constexpr uint64_t probeGroundHeight = 0x9ce61954d5d63565ULL;
-inline constexpr uint64_t isAreaReady = 0xad4630a3414e9ff6ULL;
-inline constexpr uint64_t getItemCollected = 0xb2c37e9607c2c225ULL;
-inline constexpr uint64_t getItemCategory = 0xe5a161098da2ad0dULL;
-inline constexpr uint64_t getItemSubcategory = 0x99a897b09fad4b21ULL;
-inline constexpr uint64_t getCategoryFound = 0x2ff01ea5ab9e37deULL;
-inline constexpr uint64_t getCategoryTotal = 0x9d152bcb9d354824ULL;
-inline constexpr uint64_t getItemTurnedIn = 0x2bb9115365fc0dd5ULL;
-inline constexpr uint64_t isStatValid = 0xe368bc003b701e68ULL;
-inline constexpr uint64_t readStatBool = 0x518c0b70ee4a192dULL;
-inline constexpr uint64_t readStatInt = 0x37fd10c1898043d5ULL;
-inline constexpr uint64_t getCharacterInventory = 0x5c09919cec2dcb5dULL;
-inline constexpr uint64_t getInventoryBySlot = 0x1d700ea3d8997483ULL;
-inline constexpr uint64_t getInventoryCount = 0x368842118780fa2ULL;
-inline constexpr uint64_t addBlip = 0x9692ffdaab262acULL;
-inline constexpr uint64_t blipExists = 0xbf7f4c4e327d05e8ULL;
-inline constexpr uint64_t removeBlip = 0xb8555ab50d3c3625ULL;
-inline constexpr uint64_t setBlipSprite = 0xf812ada38b08b2cdULL;
-inline constexpr uint64_t setBlipLabel = 0xddbb343e2839e45eULL;
+
+// The hash of each native: native::getPlayerCharacter, native::addBlip, ...
+#define KMAP_NATIVE_HASH(name, hash) inline constexpr uint64_t name = hash;
+KMAP_NATIVES(KMAP_NATIVE_HASH)
+#undef KMAP_NATIVE_HASH
 
 struct Entry {
+    NativeId id;
     const char* name;
     uint64_t hash;
 };
 
-// Every native above with its name, in the order of the declarations.
-inline constexpr std::array<Entry, 31> all = {{
-    {"getPlayerCharacter", getPlayerCharacter},
-    {"entityExists", entityExists},
-    {"getEntityPosition", getEntityPosition},
-    {"getEntityHeading", getEntityHeading},
-    {"getRotationVector", getRotationVector},
-    {"getEntityValue", getEntityValue},
-    {"isInVehicle", isInVehicle},
-    {"querySuppression", querySuppression},
-    {"getVehicleOf", getVehicleOf},
-    {"setEntityFrozen", setEntityFrozen},
-    {"requestAreaLoad", requestAreaLoad},
-    {"setEntityPosition", setEntityPosition},
-    {"probeGroundHeight", probeGroundHeight},
-    {"isAreaReady", isAreaReady},
-    {"getItemCollected", getItemCollected},
-    {"getItemCategory", getItemCategory},
-    {"getItemSubcategory", getItemSubcategory},
-    {"getCategoryFound", getCategoryFound},
-    {"getCategoryTotal", getCategoryTotal},
-    {"getItemTurnedIn", getItemTurnedIn},
-    {"isStatValid", isStatValid},
-    {"readStatBool", readStatBool},
-    {"readStatInt", readStatInt},
-    {"getCharacterInventory", getCharacterInventory},
-    {"getInventoryBySlot", getInventoryBySlot},
-    {"getInventoryCount", getInventoryCount},
-    {"addBlip", addBlip},
-    {"blipExists", blipExists},
-    {"removeBlip", removeBlip},
-    {"setBlipSprite", setBlipSprite},
-    {"setBlipLabel", setBlipLabel},
-}};
+// Every native with its name and hash, in NativeId order.
+inline constexpr auto all = std::to_array<Entry>({
+#define KMAP_NATIVE_ENTRY(name, hash) {NativeId::name, #name, hash},
+    KMAP_NATIVES(KMAP_NATIVE_ENTRY)
+#undef KMAP_NATIVE_ENTRY
+});
+
+constexpr const Entry& entry(NativeId id) {
+    return all[static_cast<size_t>(id)];
+}
+
 }  // namespace native
 
 // Whether the running game offers the native: false when the host has no nativeExists.

@@ -2,10 +2,10 @@
 
 #include <atomic>
 
+#include "core/fault_barrier.h"
 #include "core/game_bridge.h"
 #include "core/host_module.h"
 #include "core/keyboard.h"
-#include "game/script_main.h"
 #include "platform/debug_output.h"
 #include "platform/module.h"
 
@@ -91,8 +91,9 @@ bool bindHost() {
     return bound;
 }
 
-void processAttach(void* module) {
-    theModule.store(module);
+namespace {
+
+void attachToHost(void* module, ScriptEntry scriptEntry) {
     if (!bindHost()) {
         platform::debugOutput(kHostMissingLine);
         platform::debugOutput("\n");
@@ -102,18 +103,11 @@ void processAttach(void* module) {
     if (host.keyboardHandlerRegister != nullptr) {
         host.keyboardHandlerRegister(keyboardCallback);
     }
-    host.scriptRegister(module, scriptMain);
+    host.scriptRegister(module, scriptEntry);
     scriptRegistered.store(true);
 }
 
-void processDetach(bool reservedIsNull) {
-    gameBridge().quit.store(true);
-    // When the process is ending, every other thread is already gone, possibly inside the host
-    // holding one of its locks: a call into the host here could wait forever and hang the game
-    // on exit. The registrations end with the process anyway.
-    if (!reservedIsNull) {
-        return;
-    }
+void detachFromHost() {
     if (scriptRegistered.exchange(false)) {
         const HostApi& host = hostApi();
         if (host.keyboardHandlerUnregister != nullptr) {
@@ -126,6 +120,24 @@ void processDetach(bool reservedIsNull) {
     if (OverlayStopHook stop = overlayStopHook.load()) {
         stop();
     }
+}
+
+}  // namespace
+
+void processAttach(void* module, ScriptEntry scriptEntry) {
+    theModule.store(module);
+    runGuarded("the plug-in's start", [module, scriptEntry] { attachToHost(module, scriptEntry); });
+}
+
+void processDetach(bool reservedIsNull) {
+    gameBridge().quit.store(true);
+    // When the process is ending, every other thread is already gone, possibly inside the host
+    // holding one of its locks: a call into the host here could wait forever and hang the game
+    // on exit. The registrations end with the process anyway.
+    if (!reservedIsNull) {
+        return;
+    }
+    runGuarded("the plug-in's unload", detachFromHost);
 }
 
 void* pluginModule() {

@@ -245,13 +245,21 @@ bool parseString(std::string_view text, size_t& cursor, std::string& out) {
     }
     ++cursor;
     out.clear();
+    // The next quote at or after the cursor. It is searched for again only once an escape has
+    // consumed it, so each byte is scanned a bounded number of times and the cost stays linear
+    // in the string's length however many escapes it holds. (0 lies before the cursor: not yet
+    // searched.)
+    size_t quote = 0;
     while (cursor < text.size()) {
         // Copy the run up to the next quote or backslash in one piece.
         // The quote is found first, so that the search for a backslash never runs past it.
-        size_t runEnd = text.find('"', cursor);
-        if (runEnd == std::string_view::npos) {
-            runEnd = text.size();
+        if (quote < cursor) {
+            quote = text.find('"', cursor);
+            if (quote == std::string_view::npos) {
+                quote = text.size();
+            }
         }
+        size_t runEnd = quote;
         if (const void* backslash = std::memchr(text.data() + cursor, '\\', runEnd - cursor)) {
             runEnd = static_cast<size_t>(static_cast<const char*>(backslash) - text.data());
         }

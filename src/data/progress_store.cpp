@@ -1,11 +1,10 @@
 #include "data/progress_store.h"
 
-#include <chrono>
-#include <cstdio>
 #include <system_error>
 
 #include "core/log.h"
 #include "data/json.h"
+#include "data/saved_file.h"
 #include "platform/files.h"
 #include "platform/utf.h"
 
@@ -13,54 +12,49 @@ namespace kmap {
 
 namespace {
 
-std::string utcStamp() {
-    using namespace std::chrono;
-    const auto now = floor<seconds>(system_clock::now());
-    const auto day = floor<days>(now);
-    const year_month_day date{day};
-    const hh_mm_ss<seconds> time{now - day};
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d%02u%02u-%02d%02d%02d", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                  static_cast<int>(time.seconds().count()));
-    return buffer;
-}
-
 bool pathExists(const std::filesystem::path& file) {
     std::error_code ec;
     return std::filesystem::exists(file, ec);
 }
 
-// A name beside the file that does not exist yet, so an earlier set-aside copy is never
-// replaced.
-std::filesystem::path setAsideName(const std::filesystem::path& file) {
-    std::filesystem::path base = file;
-    base += ".bad-" + utcStamp();
-    std::filesystem::path candidate = base;
-    for (int n = 2; pathExists(candidate) && n < 1000; ++n) {
-        candidate = base;
-        candidate += "-" + std::to_string(n);
-    }
-    return candidate;
-}
-
 }  // namespace
 
 bool ProgressStore::parse(std::string_view text) {
+    Shape shape;
+    return parseKeepingShape(text, shape);
+}
+
+bool ProgressStore::holdsList(std::string_view text) {
+    ProgressStore probe;
+    Shape shape;
+    return probe.parseKeepingShape(text, shape) && shape.list;
+}
+
+bool ProgressStore::parseKeepingShape(std::string_view text, Shape& shape) {
     JsonValue root;
+    shape = Shape{};
     if (!parseJson(text, root)) {
         return false;
     }
     collected.clear();
-    const JsonValue* keys = root.find("collected");
-    if (keys != nullptr && keys->kind == JsonKind::Array) {
+    // Whole: a save writes back all the file held. Anything else (another root, a "collected"
+    // that is no list of texts, members beside it) would be lost by the next save.
+    bool whole = root.kind == JsonKind::Object;
+    for (const auto& [name, member] : root.members) {
+        whole = whole && name == "collected" && member.kind == JsonKind::Array;
+    }
+    const JsonValue* keys = root.kind == JsonKind::Object ? root.find("collected") : nullptr;
+    shape.list = keys != nullptr && keys->kind == JsonKind::Array;
+    if (shape.list) {
         for (const JsonValue& item : keys->items) {
             if (item.kind == JsonKind::String) {
                 collected.insert(item.text);
+            } else {
+                whole = false;
             }
         }
     }
+    shape.whole = whole;
     return true;
 }
 
@@ -87,37 +81,80 @@ std::string ProgressStore::serialize() const {
 }
 
 bool ProgressStore::load(const std::filesystem::path& file) {
+    loadedList_ = false;
     const std::optional<std::string> text = platform::readWholeFile(file);
     if (!text) {
         if (pathExists(file)) {
-            unreadableFile_ = file;
+            setAside_ = file;
+            setAsideParsed_ = false;
         }
         return false;
     }
-    if (!parse(*text)) {
-        unreadableFile_ = file;
+    Shape shape;
+    if (!parseKeepingShape(*text, shape)) {
+        setAside_ = file;
+        setAsideParsed_ = false;
         return false;
     }
-    unreadableFile_.clear();
+    loadedList_ = shape.list;
+    setAside_.clear();
+    if (!shape.whole) {
+        setAside_ = file;
+        setAsideParsed_ = true;
+    }
+    return true;
+}
+
+bool ProgressStore::loadOrRestore(const std::filesystem::path& file) {
+    restoredFrom.reset();
+    const bool existed = pathExists(file);
+    const bool loaded = load(file);
+    if (loaded && loadedList_) {
+        return true;
+    }
+    std::optional<UsableBackup> backup = backups.newestUsable(&ProgressStore::holdsList);
+    if (!backup) {
+        return loaded;
+    }
+    Shape shape;
+    (void)parseKeepingShape(backup->bytes, shape);
+    restoredFrom = backup->date;
+    // The file that gave nothing is kept for the user and the restored set takes its place.
+    const char* reason = !existed ? "was missing"
+                         : loaded ? "holds no list of collected markers"
+                                  : "could not be read";
+    if (putBackInPlace(file, serialize(), "Progress file", reason, backup->date)) {
+        setAside_.clear();
+    } else {
+        setAside_ = file;
+        setAsideParsed_ = loaded;
+    }
     return true;
 }
 
 bool ProgressStore::save(const std::filesystem::path& file) {
-    if (!unreadableFile_.empty() && unreadableFile_ == file) {
-        if (pathExists(file)) {
-            const std::filesystem::path aside = setAsideName(file);
-            if (!platform::renameFile(file, aside)) {
-                return false;
-            }
-            logMessage("Progress file could not be read; kept it as %s",
-                       toNarrow(aside.u16string()).c_str());
-        }
-        unreadableFile_.clear();
-    }
-    if (!platform::createParentFolders(file)) {
+    if (refusedAsReadOnly(file)) {
         return false;
     }
-    return platform::replaceFileAtomically(file, serialize());
+    if (!setAside_.empty() && setAside_ == file) {
+        if (pathExists(file)) {
+            const std::filesystem::path aside = setFileAside(file);
+            if (aside.empty()) {
+                return false;
+            }
+            const std::string name = toNarrow(aside.u16string());
+            if (setAsideParsed_) {
+                logMessage(
+                    "Progress file holds more than a list of collected markers; kept it as %s",
+                    name.c_str());
+            } else {
+                logMessage("Progress file could not be read; kept it as %s", name.c_str());
+            }
+        }
+        setAside_.clear();
+    }
+    backups.beforeChange(file, &ProgressStore::holdsList);
+    return saveWholeFile(file, serialize());
 }
 
 }  // namespace kmap

@@ -8,8 +8,11 @@
 #include <string>
 #include <system_error>
 
+#include "data/saved_file.h"
+#include "data/settings_keys.h"
 #include "i18n/language.h"
 #include "platform/files.h"
+#include "platform/text_lines.h"
 #include "platform/ui_language.h"
 #include "platform/utf.h"
 
@@ -31,18 +34,26 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// Reads like atoi (leading white space, an optional sign, decimal digits, 0 without digits),
-// but a value beyond the 32-bit range saturates instead of being undefined.
-int32_t readInteger(std::string_view text) {
+// The C library's number conversions start with white space and an optional sign: the index
+// after them.
+size_t skipSpaceAndSign(std::string_view text, bool& negative) {
     size_t i = 0;
     while (i < text.size() && isSpace(text[i])) {
         ++i;
     }
-    bool negative = false;
+    negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         negative = text[i] == '-';
         ++i;
     }
+    return i;
+}
+
+// Reads like atoi (leading white space, an optional sign, decimal digits, 0 without digits),
+// but a value beyond the 32-bit range saturates instead of being undefined.
+int32_t readInteger(std::string_view text) {
+    bool negative = false;
+    size_t i = skipSpaceAndSign(text, negative);
     int64_t value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t{1} << 32);
@@ -63,16 +74,50 @@ float readClampedFloat(const std::string& text, float lo, float hi) {
     return static_cast<float>(std::clamp(readReal(text), double{lo}, double{hi}));
 }
 
-const char* const kCornerNames[4] = {"top-left", "top-right", "bottom-left", "bottom-right"};
+// Reads a key code in hexadecimal as strtoul reads it in base 16 where unsigned long has 32 bits
+// (the Windows C library): leading white space, an optional sign (a minus negates modulo 2^32),
+// an optional 0x, then hexadecimal digits up to the first other character, 0 without any. A
+// value beyond 32 bits gives 0xFFFFFFFF, no key, whatever its sign (that library negates the
+// saturated value too, which would make the left mouse button of -100000041). Written out so
+// that a build with a 64-bit unsigned long does not give another key for the same text.
+uint32_t readHexKeyCode(std::string_view text) {
+    bool negative = false;
+    size_t i = skipSpaceAndSign(text, negative);
+    if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        i += 2;  // without digits after it the value is the 0 in front, so this changes nothing
+    }
+    // A digit's value is its place in either half.
+    constexpr std::string_view kHexDigits = "0123456789ABCDEF0123456789abcdef";
+    uint64_t value = 0;
+    for (size_t digit; i < text.size() && (digit = kHexDigits.find(text[i])) != kHexDigits.npos;
+         ++i) {
+        value = value * 16 + digit % 16;
+        if (value > UINT32_MAX) {
+            return UINT32_MAX;
+        }
+    }
+    const auto code = static_cast<uint32_t>(value);
+    return negative ? 0u - code : code;
+}
 
-const char* sourceName(DataSource source) {
-    switch (source) {
-        case DataSource::MapGenie:
-            return "mapgenie";
-        case DataSource::Both:
-            return "both";
-        default:
-            return "gamersky";
+std::string formatted(const char* format, double value) {
+    // Sized to the result, so that no value is cut.
+    const int size = std::snprintf(nullptr, 0, format, value);
+    std::string text(static_cast<size_t>(std::max(size, 0)), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, value);
+    return text;
+}
+
+int32_t choiceValue(const SettingKey& key, const Settings& settings) {
+    return key.source != nullptr ? static_cast<int32_t>(settings.*key.source)
+                                 : settings.*key.integer;
+}
+
+void setChoiceValue(const SettingKey& key, int32_t value, Settings& settings) {
+    if (key.source != nullptr) {
+        settings.*key.source = static_cast<DataSource>(value);
+    } else {
+        settings.*key.integer = value;
     }
 }
 
@@ -126,7 +171,7 @@ uint32_t parseHotkey(std::string_view text, uint32_t def) {
         return 46;
     }
     if (name.size() >= 2 && name.compare(0, 2, "0X") == 0) {
-        return static_cast<uint32_t>(std::strtoul(name.c_str() + 2, nullptr, 16));
+        return readHexKeyCode(std::string_view(name).substr(2));
     }
     return def;
 }
@@ -151,115 +196,159 @@ std::string normalizeLanguage(std::string_view text) {
     return std::string(text);
 }
 
+void setSettingDefault(const SettingKey& key, Settings& settings) {
+    switch (key.type) {
+        case SettingType::Hotkey:
+        case SettingType::Language:
+        case SettingType::Text:
+            settings.*key.text = key.defaultText;
+            break;
+        case SettingType::Choice:
+            setChoiceValue(key, static_cast<int32_t>(key.defaultValue), settings);
+            break;
+        case SettingType::Bool:
+            settings.*key.flag = key.defaultValue != 0;
+            break;
+        case SettingType::Integer:
+            settings.*key.integer = static_cast<int32_t>(key.defaultValue);
+            break;
+        case SettingType::Float:
+            settings.*key.single = static_cast<float>(key.defaultValue);
+            break;
+        case SettingType::Real:
+            settings.*key.real = key.defaultValue;
+            break;
+    }
+}
+
+void readSetting(const SettingKey& key, std::string_view value, Settings& settings) {
+    if (key.seen != nullptr) {
+        settings.*key.seen = true;
+    }
+    switch (key.type) {
+        case SettingType::Hotkey:
+            settings.*key.text = std::string(value);
+            break;
+        case SettingType::Language:
+            settings.*key.text = normalizeLanguage(value);
+            break;
+        case SettingType::Text:
+            if (!value.empty()) {
+                settings.*key.text = std::string(value);
+            }
+            break;
+        case SettingType::Choice: {
+            const std::string name = key.namesCaseKept ? std::string(value) : toLowerAscii(value);
+            int32_t chosen = key.fallback;
+            for (const SettingName& candidate : key.names) {
+                if (name == candidate.text) {
+                    chosen = candidate.value;
+                    break;
+                }
+            }
+            setChoiceValue(key, chosen, settings);
+            break;
+        }
+        case SettingType::Bool:
+            settings.*key.flag = parseBoolSetting(value, key.defaultValue != 0);
+            break;
+        case SettingType::Integer:
+            settings.*key.integer = std::clamp(readInteger(value), static_cast<int32_t>(key.lo),
+                                               static_cast<int32_t>(key.hi));
+            break;
+        case SettingType::Float:
+            settings.*key.single = readClampedFloat(std::string(value), static_cast<float>(key.lo),
+                                                    static_cast<float>(key.hi));
+            break;
+        case SettingType::Real: {
+            double number = readReal(std::string(value));
+            if (key.keepBelow > 0 && std::fabs(number) <= key.keepBelow) {
+                break;  // a zero or unreadable factor keeps the one held
+            }
+            if (key.hasRange) {
+                number = std::clamp(number, key.lo, key.hi);
+            }
+            settings.*key.real = number;
+            break;
+        }
+    }
+}
+
+std::string settingText(const SettingKey& key, const Settings& settings) {
+    switch (key.type) {
+        case SettingType::Hotkey:
+        case SettingType::Text:
+            return settings.*key.text;
+        case SettingType::Language: {
+            const std::string& code = settings.*key.text;
+            return code.empty() ? "en" : code;
+        }
+        case SettingType::Choice: {
+            int32_t value = choiceValue(key, settings);
+            if (key.hasRange) {
+                value = std::clamp(value, static_cast<int32_t>(key.lo),
+                                   static_cast<int32_t>(key.hi));
+            }
+            for (const int32_t wanted : {value, key.fallback}) {
+                for (const SettingName& name : key.names) {
+                    if (name.value == wanted) {
+                        return name.text;
+                    }
+                }
+            }
+            return "";
+        }
+        case SettingType::Bool:
+            return settings.*key.flag ? "1" : "0";
+        case SettingType::Integer:
+            return std::to_string(settings.*key.integer);
+        case SettingType::Float:
+            // printf %g with six significant digits is the default stream format of a float.
+            return formatted("%g", static_cast<double>(settings.*key.single));
+        case SettingType::Real:
+            return formatted(key.format, settings.*key.real);
+    }
+    return "";
+}
+
+bool settingWritten(const SettingKey& key, const Settings& settings) {
+    if (!key.writtenOnlyWhenSet) {
+        return true;
+    }
+    return key.type == SettingType::Bool ? settings.*key.flag != (key.defaultValue != 0)
+                                         : settings.*key.integer != 0;
+}
+
+Settings::Settings() {
+    for (const SettingKey& key : settingKeys()) {
+        setSettingDefault(key, *this);
+    }
+    updateKeyCodes();
+}
+
 void Settings::updateKeyCodes() {
-    menuKeyCode = parseHotkey(menu_key, kDefaultMenuKey);
-    overlayToggleKeyCode = parseHotkey(overlay_toggle_key, kDefaultOverlayToggleKey);
-    quickCollectKeyCode = parseHotkey(quick_collect_key, kDefaultQuickCollectKey);
-    quickTeleportKeyCode = parseHotkey(quick_teleport_key, kDefaultQuickTeleportKey);
+    for (const SettingKey& key : settingKeys()) {
+        if (key.type == SettingType::Hotkey) {
+            this->*key.keyCode = parseHotkey(this->*key.text, parseHotkey(key.defaultText, 0));
+        }
+    }
 }
 
 void Settings::parse(std::string_view text) {
-    size_t lineStart = 0;
-    while (lineStart <= text.size()) {
-        size_t lineEnd = text.find('\n', lineStart);
-        if (lineEnd == std::string_view::npos) {
-            lineEnd = text.size();
-        }
-        const std::string_view line = trimmed(text.substr(lineStart, lineEnd - lineStart));
-        lineStart = lineEnd + 1;
+    forEachTextLine(text, [this](std::string_view rawLine) {
+        const std::string_view line = trimmed(rawLine);
         if (line.empty() || line[0] == '#' || line[0] == ';' || line[0] == '[') {
-            continue;
+            return;
         }
         const size_t equals = line.find('=');
         if (equals == std::string_view::npos) {
-            continue;
+            return;
         }
-        const std::string key = toLowerAscii(trimmed(line.substr(0, equals)));
-        const std::string value(trimmed(line.substr(equals + 1)));
-
-        if (key == "menu_key") {
-            menu_key = value;
-        } else if (key == "overlay_toggle_key") {
-            overlay_toggle_key = value;
-        } else if (key == "quick_collect_key") {
-            quick_collect_key = value;
-        } else if (key == "quick_teleport_key") {
-            quick_teleport_key = value;
-        } else if (key == "ui_language" || key == "language") {
-            ui_language = normalizeLanguage(value);
-        } else if (key == "source") {
-            sourceFromFile = true;
-            const std::string name = toLowerAscii(value);
-            if (name == "mapgenie" || name == "en") {
-                source = DataSource::MapGenie;
-            } else if (name == "both" || name == "all") {
-                source = DataSource::Both;
-            } else {
-                source = DataSource::Gamersky;
-            }
-        } else if (key == "overlay_enabled") {
-            overlay_enabled = parseBoolSetting(value, true);
-        } else if (key == "show_detail_on_hover") {
-            show_detail_on_hover = parseBoolSetting(value, true);
-        } else if (key == "hide_collected") {
-            hide_collected = parseBoolSetting(value, false);
-        } else if (key == "show_nearby_hud") {
-            show_nearby_hud = parseBoolSetting(value, false);
-        } else if (key == "show_map_banner") {
-            show_map_banner = parseBoolSetting(value, true);
-        } else if (key == "show_tracker") {
-            show_tracker = parseBoolSetting(value, true);
-        } else if (key == "tracker_corner") {
-            tracker_corner = 1;
-            for (int32_t corner : {0, 2, 3}) {
-                if (value == kCornerNames[corner]) {
-                    tracker_corner = corner;
-                }
-            }
-        } else if (key == "game_sync") {
-            game_sync = parseBoolSetting(value, true);
-        } else if (key == "minimap_blips") {
-            minimap_blips = std::clamp(readInteger(value), 0, 40);
-        } else if (key == "minimap_blip_range") {
-            minimap_blip_range = std::clamp(readInteger(value), 20, 5000);
-        } else if (key == "minimap_blip_style") {
-            if (!value.empty()) {
-                minimap_blip_style = value;
-            }
-        } else if (key == "minimap_blip_catalog") {
-            minimap_blip_catalog = parseBoolSetting(value, false);
-        } else if (key == "stat_probe") {
-            stat_probe = parseBoolSetting(value, false);
-        } else if (key == "cursor_probe") {
-            cursor_probe = std::clamp(readInteger(value), 0, 2);
-        } else if (key == "tracker_x") {
-            tracker_x = readClampedFloat(value, -1.0f, 16384.0f);
-        } else if (key == "tracker_y") {
-            tracker_y = readClampedFloat(value, -1.0f, 16384.0f);
-        } else if (key == "icon_scale") {
-            icon_scale = readClampedFloat(value, 0.5f, 2.0f);
-        } else if (key == "overlay_opacity") {
-            overlay_opacity = readClampedFloat(value, 0.3f, 1.0f);
-        } else if (key == "menu_opacity") {
-            menu_opacity = readClampedFloat(value, 0.4f, 1.0f);
-        } else if (key == "sync_delay_ms") {
-            sync_delay_ms = std::clamp(readInteger(value), -50, 150);
-        } else if (key == "offset_wx") {
-            offset_wx = std::clamp(readReal(value), -500.0, 500.0);
-        } else if (key == "offset_wy") {
-            offset_wy = std::clamp(readReal(value), -500.0, 500.0);
-        } else if (key == "cal_ax" || key == "cal_ay") {
-            // A zero or unreadable factor keeps the one held.
-            const double factor = readReal(value);
-            if (std::fabs(factor) > 1e-9) {
-                (key == "cal_ax" ? cal_ax : cal_ay) = factor;
-            }
-        } else if (key == "cal_bx") {
-            cal_bx = readReal(value);
-        } else if (key == "cal_by") {
-            cal_by = readReal(value);
+        const SettingKey* key = findSettingKey(toLowerAscii(trimmed(line.substr(0, equals))));
+        if (key != nullptr) {
+            readSetting(*key, trimmed(line.substr(equals + 1)), *this);
         }
-    }
+    });
     updateKeyCodes();
 }
 
@@ -297,86 +386,31 @@ void Settings::applyLanguageDefaults(const std::filesystem::path& languageFolder
 }
 
 std::string Settings::serialize() const {
-    std::string out;
-    const auto line = [&out](std::string_view text) {
-        out += text;
-        out += "\r\n";
-    };
-    const auto keyValue = [&line](std::string_view key, std::string_view value) {
-        line(std::string(key) + "=" + std::string(value));
-    };
-    const auto flag = [&keyValue](std::string_view key, bool value) {
-        keyValue(key, value ? "1" : "0");
-    };
-    // printf %g with six significant digits is the default stream format of a float.
-    const auto real = [&keyValue](std::string_view key, float value) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(value));
-        keyValue(key, buffer);
-    };
-    const auto formatted = [](const char* format, double value) {
-        // Sized to the result, so that no value is cut.
-        const int size = std::snprintf(nullptr, 0, format, value);
-        std::string text(static_cast<size_t>(std::max(size, 0)), '\0');
-        std::snprintf(text.data(), text.size() + 1, format, value);
-        return text;
-    };
-
-    line("# KarvonaNativeMap configuration (Native World Map Overlay - Keyboard & Mouse)");
-    line("# Hotkeys: A-Z, 0-9, F1-F12, Home, End, PageUp, PageDown, Tab, or none");
-    line("# Live motion-sync tuning on native map: '[' (-5ms) and ']' (+5ms)");
-    line("");
-    line("[keys]");
-    keyValue("menu_key", menu_key);
-    keyValue("overlay_toggle_key", overlay_toggle_key);
-    keyValue("quick_collect_key", quick_collect_key);
-    keyValue("quick_teleport_key", quick_teleport_key);
-    line("");
-    line("[overlay]");
-    keyValue("ui_language", ui_language.empty() ? "en" : ui_language);
-    keyValue("source", sourceName(source));
-    flag("overlay_enabled", overlay_enabled);
-    flag("show_detail_on_hover", show_detail_on_hover);
-    flag("hide_collected", hide_collected);
-    flag("show_nearby_hud", show_nearby_hud);
-    flag("show_map_banner", show_map_banner);
-    flag("show_tracker", show_tracker);
-    keyValue("tracker_corner", kCornerNames[std::clamp(tracker_corner, 0, 3)]);
-    flag("game_sync", game_sync);
-    keyValue("minimap_blips", std::to_string(minimap_blips));
-    keyValue("minimap_blip_range", std::to_string(minimap_blip_range));
-    keyValue("minimap_blip_style", minimap_blip_style);
-    if (minimap_blip_catalog) {
-        line("minimap_blip_catalog=1");
+    static const char* const kSectionNames[] = {"[keys]", "[overlay]", "[calibration]"};
+    std::string out =
+        "# KarvonaNativeMap configuration (Native World Map Overlay - Keyboard & Mouse)\r\n"
+        "# Hotkeys: A-Z, 0-9, F1-F12, Home, End, PageUp, PageDown, Tab, or none\r\n"
+        "# Live motion-sync tuning on native map: '[' (-5ms) and ']' (+5ms)\r\n";
+    const SettingKey* previous = nullptr;
+    for (const SettingKey& key : settingKeys()) {
+        if (previous == nullptr || previous->section != key.section) {
+            out += "\r\n";
+            out += kSectionNames[static_cast<int>(key.section)];
+            out += "\r\n";
+        }
+        previous = &key;
+        if (settingWritten(key, *this)) {
+            out += key.name;
+            out += '=';
+            out += settingText(key, *this);
+            out += "\r\n";
+        }
     }
-    if (stat_probe) {
-        line("stat_probe=1");
-    }
-    if (cursor_probe != 0) {
-        keyValue("cursor_probe", std::to_string(cursor_probe));
-    }
-    real("tracker_x", tracker_x);
-    real("tracker_y", tracker_y);
-    real("icon_scale", icon_scale);
-    real("overlay_opacity", overlay_opacity);
-    real("menu_opacity", menu_opacity);
-    keyValue("sync_delay_ms", std::to_string(sync_delay_ms));
-    line("");
-    line("[calibration]");
-    keyValue("offset_wx", formatted("%.2f", offset_wx));
-    keyValue("offset_wy", formatted("%.2f", offset_wy));
-    keyValue("cal_ax", formatted("%.12e", cal_ax));
-    keyValue("cal_bx", formatted("%.10f", cal_bx));
-    keyValue("cal_ay", formatted("%.12e", cal_ay));
-    keyValue("cal_by", formatted("%.10f", cal_by));
     return out;
 }
 
 bool Settings::save(const std::filesystem::path& path) const {
-    if (!platform::createParentFolders(path)) {
-        return false;
-    }
-    return platform::replaceFileAtomically(path, serialize());
+    return saveWholeFile(path, serialize());
 }
 
 }  // namespace kmap

@@ -17,56 +17,56 @@ namespace kmap {
 
 enum class DataSource : int32_t { Gamersky = 0, MapGenie = 1, Both = 2 };
 
-// Windows virtual-key codes of the default hotkeys.
-inline constexpr uint32_t kDefaultMenuKey = 'N';
-inline constexpr uint32_t kDefaultOverlayToggleKey = 'O';
-inline constexpr uint32_t kDefaultQuickCollectKey = 'C';
-inline constexpr uint32_t kDefaultQuickTeleportKey = 'G';
-
+// Every field named like a file key is one row of the key table (settings_keys.cpp), which
+// gives its default, its range and how it is read and written.
 struct Settings {
     // [keys]: hotkey texts as the user wrote them; the codes below are derived from them.
-    std::string menu_key = "N";
-    std::string overlay_toggle_key = "O";
-    std::string quick_collect_key = "C";
-    std::string quick_teleport_key = "G";
+    std::string menu_key;
+    std::string overlay_toggle_key;
+    std::string quick_collect_key;
+    std::string quick_teleport_key;
 
     // [overlay]
-    std::string ui_language;  // empty: detected at start-up, written as "en"
-    DataSource source = DataSource::MapGenie;
-    bool overlay_enabled = true;
-    bool show_detail_on_hover = true;
-    bool hide_collected = false;
-    bool show_nearby_hud = false;
-    bool show_map_banner = true;
-    bool show_tracker = true;
-    int32_t tracker_corner = 1;  // 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right
-    bool game_sync = true;
-    int32_t minimap_blips = 0;         // 0..40
-    int32_t minimap_blip_range = 300;  // metres, 20..5000
-    std::string minimap_blip_style = "blip_style_pickup_object";
-    bool minimap_blip_catalog = false;
-    bool stat_probe = false;
-    int32_t cursor_probe = 0;  // 0..2
-    float tracker_x = -1.0f;   // -1..16384; negative: placed by tracker_corner
-    float tracker_y = -1.0f;
-    float icon_scale = 1.0f;        // 0.5..2.0
-    float overlay_opacity = 0.94f;  // 0.3..1.0
-    float menu_opacity = 0.94f;     // 0.4..1.0
-    int32_t sync_delay_ms = 40;     // -50..150
+    std::string ui_language;  // empty: detected at start-up
+    DataSource source{};
+    bool overlay_enabled{};
+    bool show_detail_on_hover{};
+    bool hide_collected{};
+    bool show_nearby_hud{};
+    bool show_map_banner{};
+    bool show_tracker{};
+    int32_t tracker_corner{};  // 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right
+    bool game_sync{};
+    int32_t minimap_blips{};
+    int32_t minimap_blip_range{};  // metres
+    std::string minimap_blip_style;
+    bool minimap_blip_catalog{};
+    bool stat_probe{};
+    int32_t cursor_probe{};
+    float tracker_x{};  // pixels; negative: placed by tracker_corner
+    float tracker_y{};
+    float icon_scale{};
+    float overlay_opacity{};
+    float menu_opacity{};
+    int32_t sync_delay_ms{};
+    bool progress_backups{};  // daily copies of progress.json and learned_items.txt
 
     // [calibration]
-    double offset_wx = 0.0;  // world metres, -500..500
-    double offset_wy = 0.0;
-    double cal_ax = 3.0496009474e-05;
-    double cal_bx = 0.61589673;
-    double cal_ay = -3.0489054678e-05;
-    double cal_by = 0.52436612;
+    double offset_wx{};  // world metres
+    double offset_wy{};
+    double cal_ax{};
+    double cal_bx{};
+    double cal_ay{};
+    double cal_by{};
 
-    uint32_t menuKeyCode = kDefaultMenuKey;
-    uint32_t overlayToggleKeyCode = kDefaultOverlayToggleKey;
-    uint32_t quickCollectKeyCode = kDefaultQuickCollectKey;
-    uint32_t quickTeleportKeyCode = kDefaultQuickTeleportKey;
+    uint32_t menuKeyCode{};
+    uint32_t overlayToggleKeyCode{};
+    uint32_t quickCollectKeyCode{};
+    uint32_t quickTeleportKeyCode{};
     bool sourceFromFile = false;  // the file held a source line
+
+    // Every key at its default, the key codes derived from the default texts.
+    Settings();
 
     // Reads the file over the values held. False when it cannot be read; the values held stay,
     // and when there was no file at all the defaults file has been written (as far as that was
@@ -93,7 +93,8 @@ struct Settings {
 // "1", "true", "yes", "on" and "0", "false", "no", "off" in any case; else `def`.
 bool parseBoolSetting(std::string_view text, bool def);
 // A hotkey name (A-Z, 0-9, F1-F12, Home, End, PgUp/PageUp, PgDn/PageDown, Tab, Del/Delete,
-// 0x plus a hexadecimal code) as a virtual-key code; empty text and "none" give 0, anything
+// 0x plus a hexadecimal code, read as a 32-bit strtoul reads it: a code beyond 32 bits gives
+// 0xFFFFFFFF, which is no key) as a virtual-key code; empty text and "none" give 0, anything
 // else `def`.
 uint32_t parseHotkey(std::string_view text, uint32_t def);
 // en/english, fr/french, zh/cn/chinese in any case give en, fr, zh; any other value is returned

@@ -2,6 +2,7 @@
 
 #include "game/line_tokens.h"
 #include "platform/files.h"
+#include "platform/text_lines.h"
 
 namespace kmap {
 
@@ -37,7 +38,7 @@ bool GameItemCatalog::load(const std::filesystem::path& path) {
 
 bool GameItemCatalog::parse(std::string_view text) {
     clear();
-    game_text::forEachLine(text, [this](std::string_view line) {
+    forEachTextLine(text, [this](std::string_view line) {
         std::string_view tokens[3];
         if (game_text::splitTokens(line, tokens, 3) < 3) {
             return;

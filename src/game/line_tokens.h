@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the readers of the plain-text game files (game_items.txt,
-// learned_items.txt, probe_names.txt, stat_probe.txt). They work on views of the caller's text.
+// learned_items.txt, probe_names.txt, stat_probe.txt), which split them into lines with
+// forEachTextLine (platform/text_lines.h). They work on views of the caller's text.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,21 +9,6 @@
 #include <string_view>
 
 namespace kmap::game_text {
-
-// Calls `visit(line)` for every line of `text`, split at '\n'; a '\r' before it stays in the
-// line (callers trim or tokenise it away).
-template <typename Visit>
-void forEachLine(std::string_view text, Visit&& visit) {
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        visit(text.substr(start, end - start));
-        start = end + 1;
-    }
-}
 
 // The C locale's white space: space, \t, \n, \v, \f, \r.
 bool isSpace(char c);

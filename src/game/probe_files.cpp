@@ -4,6 +4,7 @@
 
 #include "game/line_tokens.h"
 #include "game/text_hash.h"
+#include "platform/text_lines.h"
 
 namespace kmap {
 
@@ -38,7 +39,7 @@ bool readOwnerPart(const std::string& line, std::string_view marker, int& ok, in
 
 std::vector<std::string> parseProbeNames(std::string_view text) {
     std::vector<std::string> names;
-    game_text::forEachLine(text, [&names](std::string_view line) {
+    forEachTextLine(text, [&names](std::string_view line) {
         line = game_text::trimEndCrSpace(line);
         if (line.empty() || line[0] == '#') {
             return;
@@ -57,7 +58,7 @@ uint32_t probeNameHash(std::string_view name) {
 
 std::vector<StatProbeEntry> parseStatProbe(std::string_view text) {
     std::vector<StatProbeEntry> entries;
-    game_text::forEachLine(text, [&entries](std::string_view line) {
+    forEachTextLine(text, [&entries](std::string_view line) {
         std::string_view tokens[4];
         if (game_text::splitTokens(line, tokens, 4) < 4 || tokens[0][0] == '#') {
             return;

@@ -1,5 +1,6 @@
 #include "game/progress_scan.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_map>
 
@@ -122,55 +123,80 @@ void ProgressScan::collectibleStep(const ScanTick& now) {
 
 void ProgressScan::finishCollectiblePass(const ScanTick& now) {
     if (!categories_.empty()) {
-        std::unordered_map<uint32_t, int32_t> knownByCategory;
+        std::unordered_map<uint32_t, int64_t> knownByCategory;
         for (const Collectible& entry : collectibles_) {
             if (entry.collected) {
                 ++knownByCategory[entry.category];
             }
         }
         for (CategoryRecord& record : categories_) {
-            int32_t found = getCategoryFound(record.id, 0);
             auto it = knownByCategory.find(record.id);
-            int32_t known = it == knownByCategory.end() ? 0 : it->second;
-            int32_t diff = found - known;
-            if (!record.complete && categoryTotalAvailable_ && record.markerCount > 0 &&
-                found == record.markerCount &&
-                getCategoryTotal(record.id, 0) == record.markerCount) {
-                record.complete = true;
-                bridge_->pushCollected(record.id);
-                logMessage("Game sync: category %08X (%s) complete, its %d markers ticked",
-                           record.id, record.name.c_str(), record.markerCount);
-            }
-            if (!collectibleFirstPass_) {
-                record.lastDiff = diff;
-                logMessage("Game sync: category %08X (%s): %d found, %d by known ids", record.id,
-                           record.name.c_str(), found, known);
-            } else if (diff > record.lastDiff && now.positionValid) {
-                if (record.pending) {
-                    int32_t finds = diff - record.lastDiff;
-                    for (int32_t i = 0; i < finds; ++i) {
-                        bridge_->pushFound(record.id, record.pendingX, record.pendingY, {});
-                    }
-                    logMessage("Game sync: category %08X (%s): %d find(s) without a known id",
-                               record.id, record.name.c_str(), finds);
-                    record.lastDiff = diff;
-                    record.pending = false;
-                } else {
-                    record.pendingX = now.x;
-                    record.pendingY = now.y;
-                    record.pending = true;
-                }
-            } else {
-                record.pending = false;
-                if (diff < record.lastDiff) {
-                    record.lastDiff = diff;
-                }
-            }
+            updateCategory(record, it == knownByCategory.end() ? 0 : it->second, now);
         }
     }
     collectibleCursor_ = 0;
     collectibleFirstPass_ = true;
     collectibleNextRun_ = now.tick + kCollectiblePause;
+}
+
+// The counts come from the game and are trusted for nothing: the arithmetic is 64-bit, and a
+// rise is never turned into more finds than the category can hold.
+void ProgressScan::updateCategory(CategoryRecord& record, int64_t known, const ScanTick& now) {
+    const int32_t found = getCategoryFound(record.id, 0);
+    if (!record.complete && categoryTotalAvailable_ && record.markerCount > 0 &&
+        found == record.markerCount && getCategoryTotal(record.id, 0) == record.markerCount) {
+        record.complete = true;
+        bridge_->pushCollected(record.id);
+        logMessage("Game sync: category %08X (%s) complete, its %d markers ticked", record.id,
+                   record.name.c_str(), record.markerCount);
+    }
+    if (found < 0) {
+        return;
+    }
+    const int64_t diff = static_cast<int64_t>(found) - known;
+    if (!record.baseline) {
+        record.baseline = true;
+        record.lastDiff = diff;
+        logMessage("Game sync: category %08X (%s): %d found, %lld by known ids", record.id,
+                   record.name.c_str(), found, static_cast<long long>(known));
+        return;
+    }
+    if (diff > record.lastDiff && now.positionValid) {
+        if (!record.pending) {
+            record.pendingX = now.x;
+            record.pendingY = now.y;
+            record.pending = true;
+            return;
+        }
+        const int64_t finds = std::min(diff - record.lastDiff, categoryCapacity(record));
+        for (int64_t i = 0; i < finds; ++i) {
+            bridge_->pushFound(record.id, record.pendingX, record.pendingY, {});
+        }
+        if (finds > 0) {
+            logMessage("Game sync: category %08X (%s): %lld find(s) without a known id",
+                       record.id, record.name.c_str(), static_cast<long long>(finds));
+        }
+        record.lastDiff = diff;
+        record.pending = false;
+        return;
+    }
+    record.pending = false;
+    if (diff < record.lastDiff) {
+        record.lastDiff = diff;
+    }
+}
+
+// The most finds one rise of the category can stand for: its marker pool (a find is matched to
+// one of those markers) and the game's own total, whichever is smaller and known.
+int64_t ProgressScan::categoryCapacity(const CategoryRecord& record) const {
+    int64_t capacity = record.markerCount > 0 ? record.markerCount : 0;
+    if (categoryTotalAvailable_) {
+        const int32_t total = getCategoryTotal(record.id, 0);
+        if (total > 0 && (capacity == 0 || total < capacity)) {
+            capacity = total;
+        }
+    }
+    return capacity;
 }
 
 void ProgressScan::rebuildInventories(const EntityRef& player) {

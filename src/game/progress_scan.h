@@ -40,7 +40,10 @@ struct CategoryRecord {
     uint32_t id = 0;
     std::string name;         // also the name of its position pool
     int32_t markerCount = 0;  // markers in the position pool of that name
-    int32_t lastDiff = 0;
+    // The game's count minus the known ids at the last pass, once a count was known: a count
+    // the game reports as negative is no count at all, so it sets no baseline.
+    int64_t lastDiff = 0;
+    bool baseline = false;
     bool pending = false;
     double pendingX = 0.0;
     double pendingY = 0.0;
@@ -89,6 +92,8 @@ private:
     };
 
     void finishCollectiblePass(const ScanTick& now);
+    void updateCategory(CategoryRecord& record, int64_t known, const ScanTick& now);
+    int64_t categoryCapacity(const CategoryRecord& record) const;
     void rebuildInventories(const EntityRef& player);
     void finishInventoryPass(const ScanTick& now);
     void finishStatisticsPass(const ScanTick& now);

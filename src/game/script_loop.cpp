@@ -74,7 +74,8 @@ void ScriptLoop::readPlayer(PlayerState& state, EntityRef& player) {
     state.valid = true;
     state.x = position.x;
     state.y = position.y;
-    state.z = position.z;
+    // The height takes no part in the map position; a broken one must not reach the overlay.
+    state.z = std::isfinite(position.z) ? position.z : 0.0;
     state.heading = getEntityHeading(player);
     state.viewHeading = rotationAvailable_ ? getRotationVector(2).z : state.heading;
     if (entityValueAvailable_) {

@@ -1,6 +1,7 @@
 #include "i18n/language_file.h"
 
 #include "platform/files.h"
+#include "platform/text_lines.h"
 #include "platform/utf.h"
 
 namespace kmap {
@@ -72,23 +73,14 @@ std::vector<std::string> extractPlaceholders(std::u16string_view text) {
 LanguageFile parseLanguageFile(std::string_view text, std::string_view code) {
     LanguageFile file;
     file.code = std::string(code);
-    if (text.starts_with("\xEF\xBB\xBF")) {
-        text.remove_prefix(3);
-    }
-    size_t lineStart = 0;
-    while (lineStart < text.size()) {
-        size_t lineEnd = text.find('\n', lineStart);
-        if (lineEnd == std::string_view::npos) {
-            lineEnd = text.size();
-        }
-        const std::string_view line = trimmed(text.substr(lineStart, lineEnd - lineStart));
-        lineStart = lineEnd + 1;
+    forEachTextLine(text, [&file](std::string_view rawLine) {
+        const std::string_view line = trimmed(rawLine);
         if (line.empty() || line[0] == '#') {
-            continue;
+            return;
         }
         const size_t equals = line.find('=');
         if (equals == std::string_view::npos) {
-            continue;
+            return;
         }
         const std::string_view key = trimmed(line.substr(0, equals));
         std::string_view value = trimmed(line.substr(equals + 1));
@@ -98,7 +90,7 @@ LanguageFile parseLanguageFile(std::string_view text, std::string_view code) {
             quoted = true;
         }
         if (key.empty() || (value.empty() && !quoted && key[0] != '@')) {
-            continue;
+            return;
         }
         std::u16string converted = unescapeText(toWide(value));
         if (key == "@name") {
@@ -108,7 +100,7 @@ LanguageFile parseLanguageFile(std::string_view text, std::string_view code) {
         } else {
             file.entries.insert_or_assign(std::string(key), std::move(converted));
         }
-    }
+    });
     if (file.locale.empty()) {
         file.locale = toWide(file.code);
     }

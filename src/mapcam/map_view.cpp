@@ -29,6 +29,15 @@ bool within(float a, float b, float tolerance) {
     return std::fabs(a - b) <= tolerance;
 }
 
+// What the game changes without moving the camera: the map's flags and its cursor.
+void takeFlagsAndCursor(MapView& into, const MapView& from) {
+    into.valid = from.valid;
+    into.managerActive = from.managerActive;
+    into.dimmed = from.dimmed;
+    into.cursorX = from.cursorX;
+    into.cursorY = from.cursorY;
+}
+
 }  // namespace
 
 void CameraHistory::clear() {
@@ -214,7 +223,9 @@ bool NativeMapCam::update(double now, int delayMs, MapView& out) {
             samples.push_back(CameraSample{now, cur});
             history.lastSeen = now;
         } else if (sameMatrix(samples.back().view, cur) && samples.back().view.z == cur.z) {
-            // The camera has not moved.
+            // The camera has not moved, but the game may have dimmed the map or moved its
+            // cursor: the newest sample takes them, so that the view handed out shows them.
+            takeFlagsAndCursor(samples.back().view, cur);
             history.lastSeen = now;
         } else {
             const CameraSample newest = samples.back();

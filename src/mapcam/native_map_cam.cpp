@@ -157,24 +157,38 @@ bool NativeMapCam::verifyImage(uint64_t base, uint64_t& size) const {
     return std::memcmp(code, kFingerprint, sizeof code) == 0;
 }
 
-bool NativeMapCam::readCamera(uint64_t base, CameraSnapshot& s) const {
-    s = CameraSnapshot{};
+// readCamera runs in four steps. Each step either fails (a guarded read faulted: the whole
+// read returns false), stops (the game offers no camera right now: the read returns true with
+// what it filled so far) or hands its result to the next step.
+namespace {
 
+enum class ReadStep { Failed, Stopped, Next };
+
+bool copyGuarded(uint64_t source, void* destination, size_t size) {
+    return platform::guardedMemoryCopy(source, destination, size);
+}
+
+// What the map manager and the object registry say: the active byte and cursor go into the
+// snapshot; the registry's bucket array and count are handed on.
+struct RegistryView {
+    uint64_t buckets = 0;
+    uint32_t count = 0;
+};
+
+ReadStep readManager(uint64_t base, CameraSnapshot& s, RegistryView& out) {
     // Both globals in one go: they lie in the module image, which is always mapped.
     uint64_t manager = 0;
     uint64_t registry = 0;
-    {
-        const platform::MemoryRange globals[] = {
-            {base + kMapManagerGlobal, &manager, 8},
-            {base + kRegistryGlobal, &registry, 8},
-        };
-        if (!platform::guardedMemoryGather(globals, 2)) {
-            return false;
-        }
+    const platform::MemoryRange globals[] = {
+        {base + kMapManagerGlobal, &manager, 8},
+        {base + kRegistryGlobal, &registry, 8},
+    };
+    if (!platform::guardedMemoryGather(globals, 2)) {
+        return ReadStep::Failed;
     }
     s.mapManager = manager;
     if (!isValidGameAddress(manager)) {
-        return false;
+        return ReadStep::Failed;
     }
 
     // The active byte and the cursor lie within the manager object, and the registry's bucket
@@ -191,82 +205,85 @@ bool NativeMapCam::readCamera(uint64_t base, CameraSnapshot& s) const {
         };
         registryRead = platform::guardedMemoryGather(both, 2);
     }
-    if (!registryRead &&
-        !guardedCopy(manager + kManagerActive, managerBytes, sizeof managerBytes)) {
-        return false;
+    if (!registryRead && !copyGuarded(manager + kManagerActive, managerBytes, sizeof managerBytes)) {
+        return ReadStep::Failed;
     }
     s.managerActive = managerBytes[0] == 1;
     if (!s.managerActive) {
-        return true;
+        return ReadStep::Stopped;
     }
     s.cursorX = loadAt<float>(managerBytes, kManagerCursorX - kManagerActive);
     s.cursorY = loadAt<float>(managerBytes, kManagerCursorY - kManagerActive);
 
     if (!isValidGameAddress(registry)) {
-        return true;
+        return ReadStep::Stopped;
     }
     if (!registryRead &&
-        !guardedCopy(registry + kRegistryBuckets, registryBytes, sizeof registryBytes)) {
-        return false;
+        !copyGuarded(registry + kRegistryBuckets, registryBytes, sizeof registryBytes)) {
+        return ReadStep::Failed;
     }
-    const uint64_t buckets = loadAt<uint64_t>(registryBytes, 0);
-    const uint32_t count = loadAt<uint32_t>(registryBytes, kRegistryCount - kRegistryBuckets);
-    if (count == 0 || count > kMaxBuckets || !isValidGameAddress(buckets)) {
-        return true;
+    out.buckets = loadAt<uint64_t>(registryBytes, 0);
+    out.count = loadAt<uint32_t>(registryBytes, kRegistryCount - kRegistryBuckets);
+    if (out.count == 0 || out.count > kMaxBuckets || !isValidGameAddress(out.buckets)) {
+        return ReadStep::Stopped;
     }
+    return ReadStep::Next;
+}
 
-    // The registry's hash chain for the camera list's key, at most 32 nodes.
+// The registry's hash chain for the camera list's key, at most 32 nodes: the list's head.
+ReadStep findCameraList(const RegistryView& registry, uint64_t& listHead) {
     uint64_t node = 0;
-    if (!guardedCopy(buckets + 8ull * (kCameraKey % count), &node, sizeof node)) {
-        return false;
+    if (!copyGuarded(registry.buckets + 8ull * (kCameraKey % registry.count), &node,
+                     sizeof node)) {
+        return ReadStep::Failed;
     }
-    uint64_t listHead = 0;
-    bool haveList = false;
     for (int visited = 0; visited < kMaxRegistryNodes; ++visited) {
         if (!isValidGameAddress(node)) {
             break;
         }
         uint8_t nodeBytes[kNodeNext + 8];
-        if (!guardedCopy(node, nodeBytes, sizeof nodeBytes)) {
-            return false;
+        if (!copyGuarded(node, nodeBytes, sizeof nodeBytes)) {
+            return ReadStep::Failed;
         }
         if (loadAt<uint32_t>(nodeBytes, kNodeKey) == kCameraKey) {
             listHead = loadAt<uint64_t>(nodeBytes, kNodeValue);
-            haveList = true;
-            break;
+            if (listHead < 0x10000 || listHead >= 0x800000000000ull || (listHead & 3) != 0) {
+                return ReadStep::Stopped;
+            }
+            return ReadStep::Next;
         }
         node = loadAt<uint64_t>(nodeBytes, kNodeNext);
     }
-    if (!haveList) {
-        return true;
-    }
-    if (listHead < 0x10000 || listHead >= 0x800000000000ull || (listHead & 3) != 0) {
-        return true;
-    }
+    return ReadStep::Stopped;
+}
 
-    // The camera list, at most 16 nodes; the first camera that passes every check is used.
+struct PickedCamera {
     uint64_t camera = 0;
     uint64_t viewport = 0;
     float viewportWidth = 0;
     float viewportHeight = 0;
-    node = listHead;
-    for (int visited = 0; visited < kMaxCameraNodes && camera == 0; ++visited) {
+};
+
+// The camera list, at most 16 nodes; the first camera that passes every check is used.
+ReadStep pickCamera(uint64_t listHead, PickedCamera& picked) {
+    uint64_t node = listHead;
+    for (int visited = 0; visited < kMaxCameraNodes; ++visited) {
         if (!isValidGameAddress(node)) {
             break;
         }
         const uint64_t candidate = node - kCameraFromNode;
         uint64_t next = 0;
         if (!isValidGameAddress(candidate) || (candidate & 15) != 0) {
-            if (!guardedCopy(node + kListNodeNext, &next, sizeof next)) {
-                return false;
+            if (!copyGuarded(node + kListNodeNext, &next, sizeof next)) {
+                return ReadStep::Failed;
             }
             node = next;
             continue;
         }
         // The camera object from its first word to its list node's next pointer, in one copy.
         uint8_t head[kCameraFromNode + kListNodeNext + 8];
-        if (!guardedCopy(candidate, head, sizeof head)) {
-            return false;
+        if (!copyGuarded(candidate, head, sizeof head)) {
+            return ReadStep::Failed;
         }
         const uint64_t firstWord = loadAt<uint64_t>(head, 0);
         const uint32_t state = loadAt<uint32_t>(head, kCameraStateBits);
@@ -283,48 +300,45 @@ bool NativeMapCam::readCamera(uint64_t base, CameraSnapshot& s) const {
                 {context + kViewportWidth, size, sizeof size},
             };
             if (!platform::guardedMemoryGather(viewportRanges, 2)) {
-                return false;
+                return ReadStep::Failed;
             }
             if (active == 1 && viewportSizeInRange(size[0]) && viewportSizeInRange(size[1])) {
-                camera = candidate;
-                viewport = context;
-                viewportWidth = size[0];
-                viewportHeight = size[1];
-                break;
+                picked = {candidate, context, size[0], size[1]};
+                return ReadStep::Next;
             }
         }
         node = next;
     }
-    if (camera == 0) {
-        return true;
-    }
+    return ReadStep::Stopped;
+}
 
-    // Tear-free read: two copies with a full fence between them must agree byte for byte on
-    // the four matrices and centre x, y and z. Each copy takes the matrices as one block of the
-    // viewport context (the three adjacent ones, the gap, the fourth); the second copy takes
-    // the camera from extra to flag, which holds centre, z, zoom and dimmed as well. Zoom,
-    // extra, dimmed and flag are not compared.
+// Tear-free read: two copies with a full fence between them must agree byte for byte on the
+// four matrices and centre x, y and z. Each copy takes the matrices as one block of the
+// viewport context (the three adjacent ones, the gap, the fourth); the second copy takes the
+// camera from extra to flag, which holds centre, z, zoom and dimmed as well. Zoom, extra,
+// dimmed and flag are not compared.
+ReadStep copyTearFree(const PickedCamera& picked, CameraSnapshot& s) {
     uint8_t firstMatrices[kMatrixBlockBytes];
     uint8_t firstCenter[12];
     uint8_t secondMatrices[kMatrixBlockBytes];
     uint8_t secondCamera[kCameraBlockBytes];
     const platform::MemoryRange firstRanges[] = {
-        {viewport + kFirstMatrices, firstMatrices, sizeof firstMatrices},
-        {camera + kCameraCenter, firstCenter, sizeof firstCenter},
+        {picked.viewport + kFirstMatrices, firstMatrices, sizeof firstMatrices},
+        {picked.camera + kCameraCenter, firstCenter, sizeof firstCenter},
     };
     const platform::MemoryRange secondRanges[] = {
-        {viewport + kFirstMatrices, secondMatrices, sizeof secondMatrices},
-        {camera + kCameraExtra, secondCamera, sizeof secondCamera},
+        {picked.viewport + kFirstMatrices, secondMatrices, sizeof secondMatrices},
+        {picked.camera + kCameraExtra, secondCamera, sizeof secondCamera},
     };
     const uint8_t* secondCenter = secondCamera + (kCameraCenter - kCameraExtra);
     bool agreed = false;
     for (int attempt = 0; attempt < kMaxTearAttempts; ++attempt) {
         if (!platform::guardedMemoryGather(firstRanges, 2)) {
-            return false;
+            return ReadStep::Failed;
         }
         std::atomic_thread_fence(std::memory_order_seq_cst);
         if (!platform::guardedMemoryGather(secondRanges, 2)) {
-            return false;
+            return ReadStep::Failed;
         }
         if (std::memcmp(firstMatrices, secondMatrices, 3 * 64) == 0 &&
             std::memcmp(firstMatrices + kLastMatrixInBlock, secondMatrices + kLastMatrixInBlock,
@@ -336,14 +350,14 @@ bool NativeMapCam::readCamera(uint64_t base, CameraSnapshot& s) const {
         pauseHint();
     }
     if (!agreed) {
-        return true;
+        return ReadStep::Stopped;
     }
 
     s.cameraFound = true;
-    s.mapCamera = camera;
-    s.viewportContext = viewport;
-    s.viewportWidth = viewportWidth;
-    s.viewportHeight = viewportHeight;
+    s.mapCamera = picked.camera;
+    s.viewportContext = picked.viewport;
+    s.viewportWidth = picked.viewportWidth;
+    s.viewportHeight = picked.viewportHeight;
     s.centerX = loadAt<float>(secondCenter, 0);
     s.centerY = loadAt<float>(secondCenter, 4);
     s.z = loadAt<float>(secondCenter, 8);
@@ -353,7 +367,27 @@ bool NativeMapCam::readCamera(uint64_t base, CameraSnapshot& s) const {
     s.flag = loadAt<uint32_t>(secondCamera, kCameraFlag - kCameraExtra) != 0;
     std::memcpy(s.matrices, secondMatrices, 3 * 64);
     std::memcpy(s.matrices[3], secondMatrices + kLastMatrixInBlock, 64);
-    return true;
+    return ReadStep::Next;
+}
+
+}  // namespace
+
+bool NativeMapCam::readCamera(uint64_t base, CameraSnapshot& s) const {
+    s = CameraSnapshot{};
+    RegistryView registry;
+    uint64_t listHead = 0;
+    PickedCamera picked;
+    ReadStep step = readManager(base, s, registry);
+    if (step == ReadStep::Next) {
+        step = findCameraList(registry, listHead);
+    }
+    if (step == ReadStep::Next) {
+        step = pickCamera(listHead, picked);
+    }
+    if (step == ReadStep::Next) {
+        step = copyTearFree(picked, s);
+    }
+    return step != ReadStep::Failed;
 }
 
 bool NativeMapCam::snapshotRegions(void* cameraBuffer, void* managerBuffer, size_t size) const {

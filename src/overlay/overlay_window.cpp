@@ -4,14 +4,17 @@
 #include <chrono>
 #include <system_error>
 
+#include "core/fault_barrier.h"
 #include "core/game_bridge.h"
 #include "core/keyboard.h"
 #include "core/log.h"
 #include "core/plugin.h"
+#include "data/daily_backups.h"
 #include "overlay/frame_steps.h"
 #include "overlay/window_placement.h"
 #include "platform/clock.h"
 #include "ui/frame.h"
+#include "ui/start_notices.h"
 
 namespace kmap {
 
@@ -70,6 +73,10 @@ void OverlayWindow::start(void* module, const std::filesystem::path& folder,
         setOverlayStopHook([] { theOverlayWindow.stop(true); });
     }
 
+    // A thread that ended on its own (its window closed) is let go before the next one starts.
+    if (thread.joinable()) {
+        thread.join();
+    }
     threadExited = false;
     try {
         thread = std::thread([this] { threadMain(); });
@@ -81,28 +88,40 @@ void OverlayWindow::start(void* module, const std::filesystem::path& folder,
 }
 
 void OverlayWindow::stop(bool detach) {
-    if (!running.exchange(false)) {
+    // WM_CLOSE and WM_QUIT end the thread from inside and clear running there: the thread object
+    // is still to be let go then, or destroying it ends the process.
+    if (running.exchange(false)) {
+        shell::postClose(window.load());
+    }
+    if (!thread.joinable()) {
         return;
     }
-    shell::postClose(window.load());
     if (detach) {
         for (int poll = 0; poll < 100 && !threadExited.load(); ++poll) {
             platform::sleepMilliseconds(5);
         }
-        if (thread.joinable()) {
-            thread.detach();
-        }
-    } else if (thread.joinable()) {
+        thread.detach();
+    } else {
         thread.join();
     }
-    thread = std::thread();
 }
 
 void OverlayWindow::threadMain() {
     shell::enterOverlayThread();
+    if (!runGuarded("the overlay thread", [this] { runThread(); })) {
+        // Whatever the error left half done, the game gets its input and its screen back. The
+        // error has had its log line; a second one here would change nothing.
+        try {
+            shutdown();
+        } catch (...) {
+        }
+    }
+    endThread();
+}
+
+void OverlayWindow::runThread() {
     input.interactiveCallback = [this](bool on) { setInteractive(on); };
     if (!loadData() || !createWindowAndDevice()) {
-        endThread();
         return;
     }
     frameLoop();
@@ -111,13 +130,18 @@ void OverlayWindow::threadMain() {
 
 bool OverlayWindow::loadData() {
     const std::filesystem::path dataSubfolder = state.dataFolder / "data";
+    state.markers.progress.backups.enabled = state.settings.progress_backups;
     state.markers.loadAll(state.dataFolder);
+    if (state.markers.progress.restoredFrom) {
+        state.restoredProgressDay = dateText(*state.markers.progress.restoredFrom);
+    }
     state.markers.applyMarkerTexts(dataSubfolder, state.settings.ui_language);
 
     catalogLoaded = catalog.load(dataSubfolder / "game_items.txt");
     if (bridge != nullptr) {
         bridge->syncEnabled.store(state.settings.game_sync);
     }
+    learned.backups().enabled = state.settings.progress_backups;
     learned.load(state.dataFolder / "learned_items.txt");
     // %llu: the MinGW format check does not know %zu.
     logMessage("Game sync: %llu known items, %llu learnt by position, %s",
@@ -202,6 +226,7 @@ void OverlayWindow::frameLoop() {
 
 void OverlayWindow::runFrame(double nowSeconds, double dt) {
     mapCam.update(nowSeconds, state.settings.sync_delay_ms, state.mapView);
+    tellRestoredProgress(state);
     if (bridge != nullptr) {
         bridge->mapOpen.store(state.mapView.open);
         DrainedFinds finds = bridge->drainFinds();
@@ -338,7 +363,6 @@ void OverlayWindow::shutdown() {
     shell::destroyOverlayWindow(*shell);
     window = nullptr;
     shell::unregisterOverlayClass(*shell, moduleHandle);
-    endThread();
 }
 
 void OverlayWindow::endThread() {

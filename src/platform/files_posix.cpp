@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -55,7 +56,26 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
     return content;
 }
 
+bool isReadOnlyFile(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    // The mode bits as well as access(): the superuser passes access() for any file, yet a file
+    // without write bits was still made read-only on purpose.
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        return true;
+    }
+    return ::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS);
+}
+
 bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+    // The rename needs only the folder's permission, so a read-only file is refused here.
+    if (isReadOnlyFile(path)) {
+        return false;
+    }
+    struct stat old {};
+    const bool hadFile = ::stat(path.c_str(), &old) == 0;
     // A unique sibling name per call, so two writers never share a temporary file.
     static std::atomic<unsigned> counter{0};
     std::filesystem::path temp = path;
@@ -64,7 +84,8 @@ bool replaceFileAtomically(const std::filesystem::path& path, std::string_view b
     if (fd < 0) {
         return false;
     }
-    const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = !hadFile || ::fchmod(fd, old.st_mode & 07777) == 0;
+    ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
@@ -80,6 +101,9 @@ bool replaceFileAtomically(const std::filesystem::path& path, std::string_view b
 }
 
 bool appendToFile(const std::filesystem::path& path, std::string_view bytes) {
+    if (isReadOnlyFile(path)) {
+        return false;
+    }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
         return false;

@@ -49,7 +49,17 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
     return content;
 }
 
+bool isReadOnlyFile(const std::filesystem::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+    // Not every system refuses a rename over a read-only file, so it is refused here.
+    if (isReadOnlyFile(path)) {
+        return false;
+    }
     static std::atomic<unsigned> counter{0};
     std::filesystem::path temp = path;
     temp += L".tmp" + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(counter++);
@@ -69,6 +79,9 @@ bool replaceFileAtomically(const std::filesystem::path& path, std::string_view b
 }
 
 bool appendToFile(const std::filesystem::path& path, std::string_view bytes) {
+    if (isReadOnlyFile(path)) {
+        return false;
+    }
     HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {

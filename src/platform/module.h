@@ -9,7 +9,7 @@ namespace kmap::platform {
 
 using ModuleHandle = void*;
 
-// Full file name of the module (at most 520 UTF-16 units on Windows); empty on failure.
+// Full file name of the module, however long; empty on failure.
 std::u16string moduleFileName(ModuleHandle module);
 
 // The process's current directory; empty on failure.

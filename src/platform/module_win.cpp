@@ -1,25 +1,58 @@
 #include <windows.h>
 
+#include <string>
+
 #include "platform/module.h"
 
 namespace kmap::platform {
 
+namespace {
+
+// No Windows path is longer than this many UTF-16 units.
+constexpr DWORD kLongestPath = 32768;
+
+std::u16string fromBuffer(const std::wstring& buffer, DWORD length) {
+    return std::u16string(reinterpret_cast<const char16_t*>(buffer.data()), length);
+}
+
+}  // namespace
+
 std::u16string moduleFileName(ModuleHandle module) {
-    wchar_t buffer[520];
-    const DWORD length = GetModuleFileNameW(static_cast<HMODULE>(module), buffer, 520);
-    if (length == 0) {
-        return {};
+    // A plug-in folder below a long-path folder has a name beyond MAX_PATH. A name that does not
+    // fit is cut to the buffer and its length given as the buffer's size (with
+    // ERROR_INSUFFICIENT_BUFFER), so the buffer grows until the name ends before its end.
+    std::wstring buffer(MAX_PATH + 1, L'\0');
+    for (;;) {
+        const auto size = static_cast<DWORD>(buffer.size());
+        const DWORD length = GetModuleFileNameW(static_cast<HMODULE>(module), buffer.data(), size);
+        if (length == 0) {
+            return {};
+        }
+        if (length < size) {
+            return fromBuffer(buffer, length);
+        }
+        if (size >= kLongestPath) {
+            return {};
+        }
+        buffer.resize(size * 2 > kLongestPath ? kLongestPath : size * 2);
     }
-    return std::u16string(reinterpret_cast<const char16_t*>(buffer), length);
 }
 
 std::u16string currentDirectory() {
-    wchar_t buffer[520];
-    const DWORD length = GetCurrentDirectoryW(520, buffer);
-    if (length == 0 || length >= 520) {
-        return {};
+    // Asked with too small a buffer, the call answers the size it needs (with the terminating
+    // null); the folder may change between two calls, hence the loop.
+    std::wstring buffer(MAX_PATH + 1, L'\0');
+    for (;;) {
+        const auto size = static_cast<DWORD>(buffer.size());
+        const DWORD length = GetCurrentDirectoryW(size, buffer.data());
+        if (length == 0 || length > kLongestPath) {
+            return {};
+        }
+        if (length < size) {
+            return fromBuffer(buffer, length);
+        }
+        buffer.resize(length);
     }
-    return std::u16string(reinterpret_cast<const char16_t*>(buffer), length);
 }
 
 ModuleHandle findLoadedModule(const std::u16string& name) {

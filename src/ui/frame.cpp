@@ -39,6 +39,7 @@ void drawFrame(OverlayState& state, const PlayerState& player, float width, floa
     state.buttonHits.clear();
     state.pinHits.clear();
     state.trackerRect = Rect{};
+    state.cardRect = Rect{};
     state.drawList.clear();
     if (player.suppressed) {
         return;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/game_bridge.h"
+#include "core/bridge_values.h"
 #include "ui/layers.h"
 #include "ui/overlay_state.h"
 
@@ -25,7 +25,8 @@ struct FrameLayers {
 
 // Empties the draw list and composes the frame: pins, banner, tracker and probe crosshairs on
 // the open map, the nearby HUD outside it, then the detail card, the menu and the toast. Resets
-// buttonHits, pinHits and trackerRect first, so input after the frame sees this frame's areas.
+// buttonHits, pinHits, trackerRect and cardRect first, so input after the frame sees this
+// frame's areas and none of a layer that was not drawn.
 // A suppressed player state leaves the frame transparent and without hit areas.
 void drawFrame(OverlayState& state, const PlayerState& player, float width, float height,
                const FrameLayers& layers = FrameLayers{});

@@ -5,7 +5,7 @@
 // those areas and rows into commands. drawMenuPanel itself is declared in ui/layers.h.
 // Overlay thread only.
 
-#include "core/game_bridge.h"
+#include "core/bridge_values.h"
 #include "ui/overlay_state.h"
 
 namespace kmap {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/game_bridge.h"
+#include "core/bridge_values.h"
 #include "ui/overlay_state.h"
 
 namespace kmap {

@@ -15,6 +15,7 @@
 #include "mapcam/map_view.h"
 #include "ui/commands.h"
 #include "ui/draw_list.h"
+#include "ui/layer_scratch.h"
 
 namespace kmap {
 
@@ -93,12 +94,17 @@ struct OverlayState {
     std::vector<MarkerRef> searchResults;
     std::u16string toastText;
     double toastTimeLeft = 0.0;  // seconds
+    // "YYYY-MM-DD" of the backup progress.json was restored from at start-up, until the
+    // player has been told (tellRestoredProgress); empty otherwise.
+    std::string restoredProgressDay;
     double clockSeconds = 0.0;
 
     // Which icon atlases the device holds: bit 0 Gamersky, bit 1 MapGenie.
     unsigned atlasMask = 0;
     // The frame being composed; its storage is kept between frames.
     DrawList drawList;
+    // What the layers reuse from frame to frame.
+    LayerScratch layerScratch;
 };
 
 }  // namespace kmap

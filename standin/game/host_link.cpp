@@ -67,7 +67,7 @@ bool HostLink::start(const HostSetup& setup, std::string& error) {
         c.file.flush();
     });
     World* world = setup.world;
-    for (const NativeInfo& native : kNatives) {
+    for (const kmap::native::Entry& native : kmap::native::all) {
         host::installNative(native.hash, [world](host::NativeCall& call) {
             std::array<std::uint8_t, 32> result{};
             if (!world->callNative(call.hash, call.words.data(), call.words.size(), result)) {

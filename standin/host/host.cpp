@@ -9,7 +9,6 @@
 #include <unordered_map>
 
 #include "core/host_api.h"
-#include "core/plugin.h"
 #include "export_table.h"
 #include "standin_host.h"
 
@@ -250,8 +249,7 @@ void doText(const char* entry, const char* text,
 // --- control API ------------------------------------------------------------------------------
 
 const std::vector<std::string>& entryNames() {
-    static const std::vector<std::string> names(std::begin(kHostEntryNames),
-                                                std::end(kHostEntryNames));
+    static const std::vector<std::string> names(std::begin(kEntryNames), std::end(kEntryNames));
     return names;
 }
 

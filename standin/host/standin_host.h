@@ -36,7 +36,8 @@ namespace kmap::standin::host {
 
 // --- entry points -----------------------------------------------------------------------------
 
-// The 17 export names, in the order of the plug-in's host record.
+// The 17 export names, in the host's documented order (the host's own list, kept apart from
+// the plug-in's so that the two check each other).
 VICEHOOK_API const std::vector<std::string>& entryNames();
 
 // Removes an export from the host's symbol table, so that a lookup by name (GetProcAddress,

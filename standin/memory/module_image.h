@@ -11,11 +11,15 @@
 // serialise on one internal mutex. The memory itself is written with relaxed atomic stores so
 // that a reader copying it concurrently (through a guarded copy) is the only unsynchronised
 // party. paintedPosition and the frame log may be read from any thread.
+//
+// module_image.cpp lays the image out and applies the switches; camera_writer.cpp writes the
+// camera's frames (torn or not) and keeps the frame log; camera_maths.h has the matrices.
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
+
+#include "camera_maths.h"
 
 namespace kmap::standin {
 
@@ -63,24 +67,6 @@ struct ImageLayout {
     static constexpr uint64_t kViewportActive = 0x1ABF4;
     static constexpr uint64_t kViewportSize = 0x1AC00;
 };
-
-// The map camera as the game holds it.
-struct CameraPose {
-    double centerX = 0;  // world metres
-    double centerY = 0;
-    double zoom = 1;  // 1: the map shows 4000 m from top to bottom; 2: 2000 m
-    double z = 0;     // height of the map plane; every marker is drawn at it
-};
-
-// Motion of the camera over time (seconds of the steady clock).
-using CameraMotion = std::function<CameraPose(double time)>;
-
-// A straight pan: starts at `start` at time `startTime`, moves by (vx, vy) metres per second.
-CameraMotion steadyPan(CameraPose start, double startTime, double vx, double vy);
-
-// A pan whose speed swings around (vx, vy) by `swing` (0..1) with the given period.
-CameraMotion varyingPan(CameraPose start, double startTime, double vx, double vy, double swing,
-                        double periodSeconds);
 
 // One break at a time: the image is laid out correctly except for this one thing.
 enum class Break {
@@ -142,11 +128,6 @@ struct WrittenFrame {
     static constexpr int kPieces = 17;
     double pieceStart[kPieces] = {};
     double pieceEnd[kPieces] = {};
-};
-
-struct PaintedPoint {
-    double x = 0;  // game window client pixels (the projection's pixels)
-    double y = 0;
 };
 
 class ModuleImage {

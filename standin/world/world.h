@@ -4,6 +4,11 @@
 // items with their collected state, category counts, statistics, three character
 // inventories and minimap blips; and the game's natives answered from it.
 //
+// One class, several files: world.cpp (set-up, loading a world file, time), world_natives.cpp
+// (the natives and their switches), world_items.cpp (items, categories, statistics,
+// inventories), world_player.cpp (the player, the vehicle, area streaming) and world_map.cpp
+// (the map screen and the minimap blips).
+//
 // Thread use: every member function takes the world's lock, so the game loop (step and the
 // scenario operations) and the host's script thread (callNative) may call at the same time.
 
@@ -116,9 +121,13 @@ public:
     bool callNative(std::uint64_t hash, const std::uint64_t* words, std::size_t count,
                     std::array<std::uint8_t, 32>& result);
     bool nativeExists(std::uint64_t hash) const;
-    // Switches by index into kNatives; slowMs is the sleep of a slow native.
+    // slowMs is the sleep of a slow native.
+    void setNativeMode(NativeId id, NativeMode mode, int slowMs = 50);
+    NativeMode nativeMode(NativeId id) const;
+    std::uint64_t nativeCalls(NativeId id) const;  // calls answered or refused so far
+    // The same by nativeIndexByName's number, for the scenario's text commands: an unknown
+    // native (-1) changes nothing and has no calls.
     void setNativeMode(int index, NativeMode mode, int slowMs = 50);
-    NativeMode nativeMode(int index) const;
     std::uint64_t nativeCalls(int index) const;
     // Keeps every call (hash and words) from now on; off by default.
     void recordCalls(bool on);
@@ -189,11 +198,15 @@ private:
         double start = 0, duration = 0;
     };
 
-    bool answer(int index, const std::uint64_t* w, std::array<std::uint8_t, 32>& result);
+    // The world's answer to one native (world_natives.cpp); `w` holds 8 words, zero-padded.
+    bool answer(NativeId id, const std::uint64_t* w, std::array<std::uint8_t, 32>& result);
     bool isPlayer(EntityWords ref) const;
     bool isVehicle(EntityWords ref) const;
     void moveEntity(EntityWords ref, double x, double y, double z);
     bool areaLoadedAt(double x, double y) const;
+    void requestArea(double x, double y);  // the game starts streaming an area in
+    void advancePlayer(double dt);         // walking, falling and streaming by one frame
+    void advanceMap();                     // the map's pan, zoom and cursor at now_
     void registerStats(const WorldItem& item);
     StatId statFor(const WorldItem& item) const;
     int categoryFound(std::uint32_t category, std::uint32_t sub) const;

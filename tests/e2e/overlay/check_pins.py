@@ -60,15 +60,41 @@ def measure(out, shot, metres, label):
     return count, x, y
 
 
+def box_difference(out, shot, base, metres, label):
+    """The mean difference per pixel and channel between the boxes around the pin's place in
+    SHOT.png and BASE.png, two screenshots of the same still map."""
+    first = load(out / f"{shot}.png")
+    second = load(out / f"{base}.png")
+    left, top, right, bottom = client_rect(first)
+    cx = (left + right) // 2 + round(metres * (bottom - top) / 2000)
+    cy = (top + bottom) // 2
+    total = 0
+    for y in range(cy - BOX, cy + BOX + 1):
+        for x in range(cx - BOX, cx + BOX + 1):
+            total += sum(abs(a - b) for a, b in zip(pixel(first, x, y), pixel(second, x, y)))
+    mean = total / (3 * (2 * BOX + 1) ** 2)
+    print(f"{label}: mean difference {mean:.2f} at ({cx}, {cy})")
+    return mean
+
+
 def main(out, checks):
     """Each check is SHOT:present|absent:METRES[:BASE:FACTOR]: the pin of the marker centred
     before any pan is looked for METRES east of the client centre of SHOT.png (zoom 2: 2000 m
     over the client height), so a pan of the map by +M metres puts it at -M. With BASE and
     FACTOR the pin must also be FACTOR times as wide as the one at the centre of BASE.png: its
-    dark area at least 0.7 x FACTOR squared times as large (a DPI change scales the pins)."""
+    dark area at least 0.7 x FACTOR squared times as large (a DPI change scales the pins).
+    SHOT:changed|same:METRES:BASE compares the pin's surroundings with those in BASE.png, taken
+    of the same still map: the pin was drawn otherwise (dimmed, for instance), or alike."""
     failures = []
     for check in checks:
         shot, wanted, metres, *scaled = check.split(":")
+        if wanted in ("changed", "same"):
+            mean = box_difference(out, shot, scaled[0], float(metres), check)
+            if wanted == "changed" and mean < 3.0:
+                failures.append(f"{check}: the pin looks as in {scaled[0]}")
+            elif wanted == "same" and mean > 1.0:
+                failures.append(f"{check}: the pin looks otherwise than in {scaled[0]}")
+            continue
         count, x, y = measure(out, shot, float(metres), check)
         if wanted == "present" and count < 40:
             failures.append(f"{check}: no pin at ({x}, {y})")

@@ -2,6 +2,8 @@
 
 #include <bit>
 #include <functional>
+#include <iterator>
+#include <string_view>
 
 #include "core/natives.h"
 #include "fake_host.h"
@@ -131,14 +133,56 @@ TEST(Natives, EveryCallPushesItsWordsInOrder) {
     }
 }
 
-TEST(Natives, TheCatalogueListsEachNativeOnce) {
-    for (size_t i = 0; i < native::all.size(); ++i) {
-        for (size_t j = i + 1; j < native::all.size(); ++j) {
-            EXPECT_NE(native::all[i].hash, native::all[j].hash) << native::all[i].name;
-        }
+// The catalogue against the game's own hashes, written out here rather than taken from the
+// table: a wrong hash, a name paired with another native's hash, or an entry out of place (so
+// that a NativeId names the wrong native) fails.
+TEST(Natives, TheCatalogueHoldsTheGamesHashesInOrder) {
+    const struct {
+        NativeId id;
+        std::string_view name;
+        uint64_t hash;
+    } known[] = {
+        {NativeId::getPlayerCharacter, "getPlayerCharacter", 0x6471f11ff69d8a77ULL},
+        {NativeId::entityExists, "entityExists", 0xd1f0e9882bd42914ULL},
+        {NativeId::getEntityPosition, "getEntityPosition", 0x6c660bb25792a0f9ULL},
+        {NativeId::getEntityHeading, "getEntityHeading", 0x91d0aaf83dcf226aULL},
+        {NativeId::getRotationVector, "getRotationVector", 0xa7d6a859fdad2d4aULL},
+        {NativeId::getEntityValue, "getEntityValue", 0x5acc207e04945aefULL},
+        {NativeId::isInVehicle, "isInVehicle", 0x124601077d955a79ULL},
+        {NativeId::querySuppression, "querySuppression", 0x20d007b80ab8d37fULL},
+        {NativeId::getVehicleOf, "getVehicleOf", 0xe5d157829f6b52feULL},
+        {NativeId::setEntityFrozen, "setEntityFrozen", 0x294e68ab82610485ULL},
+        {NativeId::requestAreaLoad, "requestAreaLoad", 0x9d5fcc36f5c8df0eULL},
+        {NativeId::setEntityPosition, "setEntityPosition", 0x53e25c7adc65ccaeULL},
+        {NativeId::probeGroundHeight, "probeGroundHeight", 0x9ce61954d5d63565ULL},
+        {NativeId::isAreaReady, "isAreaReady", 0xad4630a3414e9ff6ULL},
+        {NativeId::getItemCollected, "getItemCollected", 0xb2c37e9607c2c225ULL},
+        {NativeId::getItemCategory, "getItemCategory", 0xe5a161098da2ad0dULL},
+        {NativeId::getItemSubcategory, "getItemSubcategory", 0x99a897b09fad4b21ULL},
+        {NativeId::getCategoryFound, "getCategoryFound", 0x2ff01ea5ab9e37deULL},
+        {NativeId::getCategoryTotal, "getCategoryTotal", 0x9d152bcb9d354824ULL},
+        {NativeId::getItemTurnedIn, "getItemTurnedIn", 0x2bb9115365fc0dd5ULL},
+        {NativeId::isStatValid, "isStatValid", 0xe368bc003b701e68ULL},
+        {NativeId::readStatBool, "readStatBool", 0x518c0b70ee4a192dULL},
+        {NativeId::readStatInt, "readStatInt", 0x37fd10c1898043d5ULL},
+        {NativeId::getCharacterInventory, "getCharacterInventory", 0x5c09919cec2dcb5dULL},
+        {NativeId::getInventoryBySlot, "getInventoryBySlot", 0x1d700ea3d8997483ULL},
+        {NativeId::getInventoryCount, "getInventoryCount", 0x368842118780fa2ULL},
+        {NativeId::addBlip, "addBlip", 0x9692ffdaab262acULL},
+        {NativeId::blipExists, "blipExists", 0xbf7f4c4e327d05e8ULL},
+        {NativeId::removeBlip, "removeBlip", 0xb8555ab50d3c3625ULL},
+        {NativeId::setBlipSprite, "setBlipSprite", 0xf812ada38b08b2cdULL},
+        {NativeId::setBlipLabel, "setBlipLabel", 0xddbb343e2839e45eULL},
+    };
+    ASSERT_EQ(native::all.size(), std::size(known));
+    for (size_t i = 0; i < std::size(known); ++i) {
+        SCOPED_TRACE(known[i].name);
+        EXPECT_EQ(static_cast<size_t>(known[i].id), i);
+        EXPECT_EQ(native::all[i].id, known[i].id);
+        EXPECT_EQ(native::all[i].name, known[i].name);
+        EXPECT_EQ(native::all[i].hash, known[i].hash);
+        EXPECT_EQ(&native::entry(known[i].id), &native::all[i]);
     }
-    EXPECT_EQ(native::all[0].hash, native::getPlayerCharacter);
-    EXPECT_EQ(native::all[30].hash, native::setBlipLabel);
 }
 
 TEST(Natives, ResultsAreReadByType) {

@@ -110,6 +110,12 @@ TEST(Json, StringEscapesAndSurrogates) {
         {"\"\\u00e", "<fail>"},
         {R"("\u00g9")", "<fail>"},
         {"\"\\ud83d\\ude0", "<fail>"},  // the pair is cut short, and so is the string
+        // Escaped quotes and backslashes around the closing quote.
+        {R"("\"")", "\""},
+        {R"("\")", "<fail>"},
+        {R"("a\\")", "a\\"},
+        {R"("\\\"\\")", "\\\"\\"},
+        {R"("\n\"x\"y\n" "z")", "\n\"x\"y\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(stringOf(c.json), c.bytes) << c.json;
@@ -308,15 +314,24 @@ TEST(Json, QuoteEscapesControlBytesOnly) {
     EXPECT_EQ(stringOf(quoteJsonString(all)), all);
 }
 
-// The JSON parsing test suite beside the repository: every file that must be accepted is, and
-// no file crashes or hangs the reader. How many of the must-reject and may-either files the
-// lenient reader takes is printed for information.
+// The JSON parsing test suite in shared/conformance beside the repository (or beside a folder
+// above it, for a work tree checked out below the repository's parent): every file that must be
+// accepted is, and no file crashes or hangs the reader. How many of the must-reject and
+// may-either files the lenient reader takes is printed for information.
 TEST(Json, ConformanceSuite) {
-    const std::filesystem::path folder =
-        std::filesystem::path(KMAP_SOURCE_DIR "/../shared/conformance/JSONTestSuite") /
-        "test_parsing";
-    if (!std::filesystem::is_directory(folder)) {
-        GTEST_SKIP() << "JSON test suite not found at " << folder.string();
+    const std::filesystem::path suite =
+        std::filesystem::path("shared") / "conformance" / "JSONTestSuite" / "test_parsing";
+    std::filesystem::path folder;
+    for (std::filesystem::path above = std::filesystem::path(KMAP_SOURCE_DIR).parent_path();
+         folder.empty(); above = above.parent_path()) {
+        if (std::filesystem::is_directory(above / suite)) {
+            folder = above / suite;
+        } else if (above == above.parent_path()) {
+            break;
+        }
+    }
+    if (folder.empty()) {
+        GTEST_SKIP() << "JSON test suite not found in a folder above " << KMAP_SOURCE_DIR;
     }
     int yes = 0;
     int noAccepted = 0;

@@ -15,13 +15,7 @@ using testing::ScratchFolder;
 using testing::writeFile;
 
 std::vector<std::filesystem::path> setAsideFiles(const ScratchFolder& folder) {
-    std::vector<std::filesystem::path> found;
-    for (const auto& entry : platform::listFolder(folder.path())) {
-        if (entry.filename().string().rfind("progress.json.bad-", 0) == 0) {
-            found.push_back(entry);
-        }
-    }
-    return found;
+    return testing::setAsideFiles(folder.path() / "progress.json");
 }
 
 TEST(ProgressStore, WritesOneLineWithoutWhiteSpace) {
@@ -126,6 +120,55 @@ TEST(ProgressStore, AnUnreadableFileIsSetAsideBeforeTheFirstSave) {
     ASSERT_TRUE(store.save(path));
     EXPECT_EQ(setAsideFiles(folder).size(), 1u);
     EXPECT_EQ(log.lines().size(), 1u);
+}
+
+// A file that parses but holds what a save would drop (a hand edit, another program's file) is
+// read as far as it goes and set aside before the first save, like an unreadable one.
+TEST(ProgressStore, AFileOfAnotherFormIsSetAsideBeforeTheFirstSave) {
+    struct Case {
+        const char* text;
+        bool setAside;
+        KeySet loaded;
+    };
+    const Case cases[] = {
+        {R"({"collected":"mg:1,mg:2"})", true, {}},
+        {R"(["mg:1","mg:2"])", true, {}},
+        {R"("mg:1")", true, {}},
+        {R"({"colected":["mg:1"]})", true, {}},
+        {R"({"collected":["mg:1"],"notes":"by hand"})", true, {"mg:1"}},
+        {R"({"collected":["mg:1",2]})", true, {"mg:1"}},
+        {R"({"collected":["mg:1","mg:1"]})", false, {"mg:1"}},
+        {"\xEF\xBB\xBF{\"collected\":[\"mg:1\"]}", false, {"mg:1"}},
+        {R"({"collected":[]})", false, {}},
+        {R"({})", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScratchFolder folder;
+        LogCapture log;
+        const auto path = folder / "progress.json";
+        writeFile(path, c.text);
+        ProgressStore store;
+        EXPECT_TRUE(store.load(path));
+        EXPECT_EQ(store.collected, c.loaded);
+        store.collected.insert("gs:5");
+        ASSERT_TRUE(store.save(path));
+        EXPECT_EQ(readFile(path), store.serialize());
+        const auto aside = setAsideFiles(folder);
+        if (!c.setAside) {
+            EXPECT_TRUE(aside.empty());
+            EXPECT_TRUE(log.lines().empty());
+            continue;
+        }
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readFile(aside[0]), c.text);
+        EXPECT_EQ(log.lines(),
+                  std::vector<std::string>{
+                      "Progress file holds more than a list of collected markers; kept it as " +
+                      aside[0].string()});
+        ASSERT_TRUE(store.save(path));
+        EXPECT_EQ(setAsideFiles(folder).size(), 1u);
+    }
 }
 
 TEST(ProgressStore, ASuccessfulLoadForgetsAnEarlierFailure) {

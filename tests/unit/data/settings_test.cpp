@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -141,6 +142,7 @@ TEST(Settings, LinesAreReadLenientlyAndClamped) {
         {"STAT_PROBE = on", "stat_probe=1"},
         {"minimap_blip_catalog=true", "minimap_blip_catalog=1"},
         {"game_sync=no", "game_sync=0"},
+        {"progress_backups=No", "progress_backups=0"},
         {"source=ALL", "source=both"},
         {"source=en", "source=mapgenie"},
         {"source=zh", "source=gamersky"},
@@ -168,6 +170,95 @@ TEST(Settings, LinesAreReadLenientlyAndClamped) {
     }
 }
 
+// Every key once, out of order, in mixed case and with a value other than its default; the
+// file written afterwards is the fixed layout byte for byte, the keys written only when set
+// included.
+TEST(Settings, EveryKeyIsReadAndWrittenBackInTheFixedLayout) {
+    Settings settings;
+    settings.parse(
+        "progress_backups=off\n"
+        "CAL_BY = -0.75\n"
+        "cal_ay=2.5e-4\n"
+        "cal_bx=1.125\n"
+        "cal_ax=-7.25e-06\n"
+        "offset_wy=-499.994\n"
+        "offset_wx=12.3\n"
+        "Sync_Delay_Ms=-35\n"
+        "menu_opacity=0.55\n"
+        "overlay_opacity=0.625\n"
+        "icon_scale=1.75\n"
+        "tracker_y=480.25\n"
+        "tracker_x=1024\n"
+        "cursor_probe=2\n"
+        "stat_probe=yes\n"
+        "minimap_blip_catalog=on\n"
+        "minimap_blip_style=blip_style_mission\n"
+        "minimap_blip_range=1200\n"
+        "minimap_blips=25\n"
+        "game_sync=off\n"
+        "tracker_corner=bottom-left\n"
+        "show_tracker=0\n"
+        "show_map_banner=false\n"
+        "show_nearby_hud=true\n"
+        "hide_collected=1\n"
+        "show_detail_on_hover=no\n"
+        "overlay_enabled=0\n"
+        "source=both\n"
+        "language=french\n"
+        "quick_teleport_key=F12\n"
+        "quick_collect_key=none\n"
+        "overlay_toggle_key=home\n"
+        "menu_key=0x70\n");
+    EXPECT_EQ(settings.serialize(),
+              "# KarvonaNativeMap configuration (Native World Map Overlay - Keyboard & Mouse)\r\n"
+              "# Hotkeys: A-Z, 0-9, F1-F12, Home, End, PageUp, PageDown, Tab, or none\r\n"
+              "# Live motion-sync tuning on native map: '[' (-5ms) and ']' (+5ms)\r\n"
+              "\r\n"
+              "[keys]\r\n"
+              "menu_key=0x70\r\n"
+              "overlay_toggle_key=home\r\n"
+              "quick_collect_key=none\r\n"
+              "quick_teleport_key=F12\r\n"
+              "\r\n"
+              "[overlay]\r\n"
+              "ui_language=fr\r\n"
+              "source=both\r\n"
+              "overlay_enabled=0\r\n"
+              "show_detail_on_hover=0\r\n"
+              "hide_collected=1\r\n"
+              "show_nearby_hud=1\r\n"
+              "show_map_banner=0\r\n"
+              "show_tracker=0\r\n"
+              "tracker_corner=bottom-left\r\n"
+              "game_sync=0\r\n"
+              "minimap_blips=25\r\n"
+              "minimap_blip_range=1200\r\n"
+              "minimap_blip_style=blip_style_mission\r\n"
+              "minimap_blip_catalog=1\r\n"
+              "stat_probe=1\r\n"
+              "cursor_probe=2\r\n"
+              "tracker_x=1024\r\n"
+              "tracker_y=480.25\r\n"
+              "icon_scale=1.75\r\n"
+              "overlay_opacity=0.625\r\n"
+              "menu_opacity=0.55\r\n"
+              "sync_delay_ms=-35\r\n"
+              "progress_backups=0\r\n"
+              "\r\n"
+              "[calibration]\r\n"
+              "offset_wx=12.30\r\n"
+              "offset_wy=-499.99\r\n"
+              "cal_ax=-7.250000000000e-06\r\n"
+              "cal_bx=1.1250000000\r\n"
+              "cal_ay=2.500000000000e-04\r\n"
+              "cal_by=-0.7500000000\r\n");
+    EXPECT_EQ(settings.menuKeyCode, 112u);
+    EXPECT_EQ(settings.overlayToggleKeyCode, 36u);
+    EXPECT_EQ(settings.quickCollectKeyCode, 0u);
+    EXPECT_EQ(settings.quickTeleportKeyCode, 123u);
+    EXPECT_TRUE(settings.sourceFromFile);
+}
+
 TEST(Settings, LaterLinesWinAndSectionsCarryNoMeaning) {
     Settings settings;
     settings.parse("[calibration]\nmenu_key=F5\r\n  [keys]  \nmenu_key=home\nhide_collected=1\n");
@@ -181,6 +272,18 @@ TEST(Settings, LaterLinesWinAndSectionsCarryNoMeaning) {
     EXPECT_EQ(settings.quickTeleportKeyCode, 0u);
     EXPECT_TRUE(settings.sourceFromFile);
     EXPECT_EQ(settings.source, DataSource::Gamersky);
+}
+
+// A file saved by an editor with other line ends, or with a byte-order mark, reads the same.
+TEST(Settings, EveryLineEndAndALeadingByteOrderMarkAreRead) {
+    for (const char* text : {"menu_key=home\nhide_collected=1\n", "menu_key=home\r\nhide_collected=1",
+                             "menu_key=home\rhide_collected=1\r",
+                             "\xEF\xBB\xBFmenu_key=home\rhide_collected=1"}) {
+        Settings settings;
+        settings.parse(text);
+        EXPECT_EQ(settings.menu_key, "home") << text;
+        EXPECT_TRUE(settings.hide_collected) << text;
+    }
 }
 
 TEST(Settings, HotkeyNames) {
@@ -199,6 +302,47 @@ TEST(Settings, HotkeyNames) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parseHotkey(c.text, 78), c.code) << '"' << c.text << '"';
+    }
+}
+
+// The same hotkey text gives the same key in every build: the hexadecimal form is read as
+// strtoul reads it where unsigned long has 32 bits (the Windows C library), so a code beyond 32
+// bits saturates instead of losing its high digits. One case parts from that library on
+// purpose: it negates a saturated value too, which turns -100000041 into 1, the left mouse
+// button.
+TEST(Settings, HexadecimalKeyCodesAreReadWith32Bits) {
+    struct Case {
+        const char* text;
+        uint32_t code;
+        bool asCLibrary;
+    };
+    const Case cases[] = {
+        {"0x41", 65, true},
+        {"0x1ff", 511, true},
+        {"0xFFFFFFFF", 0xFFFFFFFFu, true},
+        {"0x0000000000000041", 65, true},
+        {"0x100000041", 0xFFFFFFFFu, true},
+        {"0x100000000", 0xFFFFFFFFu, true},
+        {"0xFFFFFFFFFFFFFFFFFFFFFFFF", 0xFFFFFFFFu, true},
+        {"0x-1", 0xFFFFFFFFu, true},
+        {"0x-41", 0xFFFFFFBFu, true},
+        {"0x-100000041", 0xFFFFFFFFu, false},
+        {"0x+41", 65, true},
+        {"0x 41", 65, true},
+        {"0x0x41", 65, true},
+        {"0x41zz", 65, true},
+        {"0x-", 0, true},
+        {"0x- 41", 0, true},
+        {"0x0x", 0, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parseHotkey(c.text, 78), c.code) << c.text;
+        if constexpr (sizeof(unsigned long) == 4) {
+            if (c.asCLibrary) {
+                EXPECT_EQ(std::strtoul(c.text + 2, nullptr, 16), c.code)
+                    << c.text << " (C library)";
+            }
+        }
     }
 }
 

@@ -13,20 +13,27 @@ namespace kmap {
 namespace {
 
 TEST(TextHash, KnownValuesAndCaseFolding) {
-    EXPECT_EQ(textHash(""), 0u);
-    // One-at-a-time over "a": h = 97; h += h << 10; h ^= h >> 6; then the final mix.
-    uint32_t h = 97;
-    h += h << 10;
-    h ^= h >> 6;
-    h += h << 3;
-    h ^= h >> 11;
-    h += h << 15;
-    EXPECT_EQ(textHash("a"), h);
-    EXPECT_EQ(textHash("A"), h);
-    EXPECT_EQ(textHash("CompletionState"), textHash("completionstate"));
-    EXPECT_NE(textHash("robbed"), textHash("robbef"));
-    // Only A-Z are folded: bytes outside keep their value.
-    EXPECT_NE(textHash("\xC3\x84"), textHash("\xC3\xA4"));
+    // Jenkins' one-at-a-time hash of the text with A-Z lowered.
+    const struct {
+        std::string_view text;
+        uint32_t hash;
+    } cases[] = {
+        {"", 0},
+        {"a", 0xCA2E9442},
+        {"A", 0xCA2E9442},
+        {"the quick brown fox jumps over the lazy dog", 0x2D1643CE},
+        {"The Quick Brown Fox Jumps Over The Lazy Dog", 0x2D1643CE},
+        {"completionstate", 0x9164BFEF},
+        {"CompletionState", 0x9164BFEF},
+        // The bytes either side of A-Z and those above 0x7F keep their value.
+        {"@", 0x93BFA76D},
+        {"[", 0x5C6338AD},
+        {"\xC3\xA4", 0xDBE95BC1},
+        {"\xC3\x84", 0x0FE1C3A9},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(textHash(c.text), c.hash) << c.text;
+    }
 }
 
 TEST(GameItemCatalog, ReadsItemsPoolsAndCounts) {

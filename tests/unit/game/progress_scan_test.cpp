@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/natives.h"
 #include "game/progress_scan.h"
 #include "scan_fixture.h"
@@ -35,6 +37,17 @@ protected:
         }
     }
     DrainedFinds drain() { return bridge.drainFinds(); }
+    // Lines "%08X kind gs:<id>" for `count` ids from `first`, each also an item of the world.
+    std::string numberedItems(uint32_t first, uint32_t count, char kind) {
+        std::string items;
+        for (uint32_t id = first; id < first + count; ++id) {
+            char line[40];
+            std::snprintf(line, sizeof line, "%08X %c gs:%u\n", id, kind, id);
+            items += line;
+            addItem(id, kind);
+        }
+        return items;
+    }
 
     ProgressScan scan;
     uint64_t tickNumber = 0;
@@ -164,6 +177,71 @@ TEST_F(ProgressScanTest, CategoryRiseWithoutKnownIdIsReportedOnePassLaterAtFirst
     EXPECT_TRUE(drain().foundItems.empty());
 }
 
+// The game's count of one category, pass by pass, and the finds each pass hands on. The player
+// stands at x = 100 * pass, so a find shows which pass first saw its rise.
+struct CategoryPassesCase {
+    const char* name;
+    std::vector<int32_t> counts;
+    int total;  // what getCategoryTotal answers; the pool holds 5 markers
+    std::vector<size_t> finds;
+};
+
+TEST_F(ProgressScanTest, CategoryCountsFromTheGameBecomeBoundedFinds) {
+    constexpr uint32_t kCategory = 0xCA7E0003;
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    const CategoryPassesCase cases[] = {
+        {"a rise of 2 is reported one pass later", {1, 3, 3, 3}, 0, {0, 0, 2, 0}},
+        {"a rise that goes away is forgotten", {1, 2, 1, 2, 2}, 0, {0, 0, 0, 0, 1}},
+        {"a drop lowers the baseline", {2, 0, 1, 1}, 0, {0, 0, 0, 1}},
+        {"a negative first count sets no baseline", {-5, 3, 3, 4, 4}, 0, {0, 0, 0, 0, 1}},
+        {"a negative later count changes nothing", {1, -1, 1, 1}, 0, {0, 0, 0, 0}},
+        {"the largest count after a negative one", {-5, kMax, kMax, kMax}, 0, {0, 0, 0, 0}},
+        {"a jump of two million: the pool's markers", {0, 2000000, 2000000}, 0, {0, 0, 5}},
+        {"a jump to the largest count: the pool's markers", {0, kMax, kMax}, 0, {0, 0, 5}},
+        {"the game's total below the pool bounds it", {0, 2000000, 2000000}, 3, {0, 0, 3}},
+        {"a total above the pool does not raise it", {0, 9, 9}, 50, {0, 0, 5}},
+    };
+    writeData("game_items.txt",
+              "00000001 c gs:1\nCA7E0003 n chests\n@ chests gs:10\n@ chests gs:11\n"
+              "@ chests gs:12\n@ chests gs:13\n@ chests gs:14\n");
+    addItem(1, 'c');
+    for (const CategoryPassesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t count = 0;
+        host.override(native::getCategoryFound, [&count](const auto& words, auto& result) {
+            testing::putResult<int32_t>(result, words[0] == kCategory ? count : 0);
+            return true;
+        });
+        host.override(native::getCategoryTotal, [&c](const auto&, auto& result) {
+            testing::putResult<int32_t>(result, c.total);
+            return true;
+        });
+        ProgressScan caseScan;
+        GameBridge caseBridge;
+        caseBridge.syncEnabled = true;
+        caseScan.build(folder / "data" / "game_items.txt", kSupportedGameBuild,
+                       folder / "sync_state.txt", caseBridge);
+        ASSERT_EQ(caseScan.categoryCount(), 1u);
+        std::vector<size_t> finds;
+        for (size_t pass = 0; pass < c.counts.size(); ++pass) {
+            count = c.counts[pass];
+            ScanTick now;
+            now.tick = 1 + 90 * pass;
+            now.validTicks = 1000;
+            now.positionValid = true;
+            now.x = 100.0 * static_cast<double>(pass);
+            caseScan.collectibleStep(now);
+            auto drained = caseBridge.drainFinds();
+            finds.push_back(drained.foundItems.size());
+            for (const FoundItem& find : drained.foundItems) {
+                EXPECT_EQ(find.id, kCategory);
+                EXPECT_EQ(find.x, 100.0 * static_cast<double>(pass - 1)) << "pass " << pass;
+            }
+        }
+        EXPECT_EQ(finds, c.finds);
+    }
+}
+
 TEST_F(ProgressScanTest, CategoryMatchingItsMarkersAndTheGameTotalIsCompleteOnce) {
     constexpr uint32_t kCategory = 0xCA7E0002;
     writeData("game_items.txt",
@@ -271,15 +349,43 @@ TEST_F(ProgressScanTest, PassesRestartAfterTheirPauses) {
     EXPECT_EQ(scans[2].ticks, (std::vector<uint64_t>{1, 91, 181, 271, 361}));
 }
 
-TEST_F(ProgressScanTest, InventoryStepsAreEightPerTick) {
-    std::string items = "00000001 c gs:1\n";
-    for (uint32_t id = 0x100; id < 0x100 + 20; ++id) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%08X g gs:%u\n", id, id);
-        items += line;
-        addItem(id, 'g');
+// The natives of the gang-location, weapon-kit and statistics scans.
+constexpr uint64_t kLaterScanNatives[] = {native::isStatValid, native::getCharacterInventory,
+                                          native::readStatInt};
+constexpr const char* kLaterScanItems = "00000100 g gs:100\n00000101 k gs:101\n00000102 t gs:102\n";
+
+TEST_F(ProgressScanTest, InventoryAndStatisticsWaitForTheCollectibleFirstPass) {
+    writeData("game_items.txt", kLaterScanItems + numberedItems(1, 30, 'c'));
+    addItem(0x100, 'g');
+    addItem(0x101, 'k');
+    addItem(0x102, 't');
+    build();
+    ticks(2);  // 30 collectibles: the first pass ends in the third tick
+    for (uint64_t hash : kLaterScanNatives) {
+        EXPECT_EQ(host.calls(hash), 0u) << std::hex << hash;
     }
-    writeData("game_items.txt", items);
+    tick();
+    ASSERT_TRUE(scan.collectibleFirstPassComplete());
+    for (uint64_t hash : kLaterScanNatives) {
+        EXPECT_GT(host.calls(hash), 0u) << std::hex << hash;
+    }
+}
+
+TEST_F(ProgressScanTest, WithoutCollectiblesTheOtherScansNeverStart) {
+    writeData("game_items.txt", kLaterScanItems);
+    addItem(0x100, 'g');
+    addItem(0x101, 'k');
+    addItem(0x102, 't');
+    build();
+    ASSERT_EQ(scan.statisticsCount(), 1u);
+    ticks(400);
+    for (uint64_t hash : kLaterScanNatives) {
+        EXPECT_EQ(host.calls(hash), 0u) << std::hex << hash;
+    }
+}
+
+TEST_F(ProgressScanTest, InventoryStepsAreEightPerTick) {
+    writeData("game_items.txt", "00000001 c gs:1\n" + numberedItems(0x100, 20, 'g'));
     addItem(1, 'c');
     build();
     tick();  // the collectible first pass, then the first 8 steps

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "core/natives.h"
 #include "data/settings.h"
@@ -70,6 +72,42 @@ TEST_F(ScriptLoopTest, PublishesThePlayerEveryTickAndCountsSteadyTicks) {
     EXPECT_EQ(state.z, 0.0);
     EXPECT_EQ(state.tick, 4u);
     EXPECT_EQ(loop.validTicks(), 0u);
+}
+
+TEST_F(ScriptLoopTest, ANonFinitePositionIsNotPublishedAsValid) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float x, y, z;
+        bool valid;
+    };
+    const Case cases[] = {
+        {kNaN, 20.0f, 5.0f, false},   // a NaN ...
+        {10.0f, kNaN, 5.0f, false},   // ... in either coordinate
+        {kInf, 20.0f, 5.0f, false},   // an infinity ...
+        {10.0f, -kInf, 5.0f, false},  // ... of either sign
+        {10.0f, 20.0f, kNaN, true},   // the height is no part of the map position
+    };
+    ASSERT_TRUE(startUp());
+    ticks(40);  // a steady player with a track sample
+    ASSERT_EQ(loop.track().size(), 2u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << " " << c.y << " " << c.z);
+        host.override(native::getEntityPosition, [&c](const auto&, auto& result) {
+            testing::putResult(result, Vec3f{c.x, c.y, c.z, 0});
+            return true;
+        });
+        ticks(31);  // long enough for a track sample to be due
+        const PlayerState state = bridge.readPlayer();
+        EXPECT_EQ(state.valid, c.valid);
+        EXPECT_EQ(loop.validTicks() > 0, c.valid);
+        EXPECT_TRUE(std::isfinite(state.x) && std::isfinite(state.y) && std::isfinite(state.z));
+        EXPECT_EQ(state.x, c.valid ? 10.0 : 0.0);
+        EXPECT_EQ(state.z, 0.0);
+        for (const TrailPoint& point : loop.track()) {
+            EXPECT_TRUE(std::isfinite(point.x) && std::isfinite(point.y));
+        }
+    }
 }
 
 TEST_F(ScriptLoopTest, OptionalPlayerNativesFallBack) {

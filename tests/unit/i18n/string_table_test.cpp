@@ -35,7 +35,7 @@ const std::u16string& englishOf(std::string_view key) {
     return english.translate(key);
 }
 
-TEST(BuiltinTexts, NinetyNineSortedKeysWithTheirExactSpacing) {
+TEST(BuiltinTexts, OneHundredSortedKeysWithTheirExactSpacing) {
     std::set<std::string> keys;
     for (size_t i = 0; i < kBuiltinEnglishCount; ++i) {
         keys.insert(builtinEnglish[i].key);
@@ -43,7 +43,7 @@ TEST(BuiltinTexts, NinetyNineSortedKeysWithTheirExactSpacing) {
             EXPECT_LT(std::string_view(builtinEnglish[i - 1].key), builtinEnglish[i].key);
         }
     }
-    EXPECT_EQ(keys.size(), 99u);
+    EXPECT_EQ(keys.size(), 100u);
     EXPECT_EQ(englishOf("ui.gamersky"), u"Gamersky");
     EXPECT_EQ(englishOf("ui.gamersky_2"), u"Gamersky");
     EXPECT_EQ(englishOf("ui.on"), u"ON");
@@ -110,6 +110,24 @@ TEST(LanguageFile, LineRules) {
     EXPECT_EQ(parseLanguageFile("", "de").locale, u"de");
 }
 
+TEST(LanguageFile, EveryLineEndReadsTheSame) {
+    for (const char* lineEnd : {"\n", "\r\n", "\r"}) {
+        for (const char* start : {"", "\xEF\xBB\xBF"}) {
+            const std::string text = std::string(start) + "ui.all = Tout" + lineEnd +
+                                     "# ui.none = comment" + lineEnd + lineEnd + "@name = Fr" +
+                                     lineEnd + "ui.none = Aucun" + lineEnd;
+            const LanguageFile file = parseLanguageFile(text, "fr");
+            SCOPED_TRACE(::testing::PrintToString(text));
+            EXPECT_EQ(file.entries.size(), 2u);
+            EXPECT_EQ(file.entries.count("ui.all") != 0 ? file.entries.at("ui.all") : u"-",
+                      u"Tout");
+            EXPECT_EQ(file.entries.count("ui.none") != 0 ? file.entries.at("ui.none") : u"-",
+                      u"Aucun");
+            EXPECT_EQ(file.name, u"Fr");
+        }
+    }
+}
+
 TEST(LanguageFile, Placeholders) {
     using List = std::vector<std::string>;
     EXPECT_EQ(extractPlaceholders(u"%d left · %d/%d"), (List{"%d", "%d", "%d"}));
@@ -128,7 +146,7 @@ TEST(StringTable, WithoutLanguageFilesEverythingIsEnglish) {
     EXPECT_EQ(table.locale, u"");
     EXPECT_EQ(table.shortName(), u"EN");
     EXPECT_EQ(table.translate("ui.filters"), u"Filters");
-    EXPECT_EQ(table.texts.size(), 99u);
+    EXPECT_EQ(table.texts.size(), 100u);
     table.load("", "");
     EXPECT_EQ(table.name, u"[]");
 }
@@ -156,7 +174,7 @@ TEST(StringTable, TranslationsReplaceEnglishOnlyWithTheSamePlaceholders) {
     EXPECT_EQ(table.translate("ui.coords_0f_0f_dist_ls_ls"),
               u"Coords (%.0f, %.0f)  ·  Dist %ls  ·  %ls");
     EXPECT_EQ(table.translate("ui.filters"), u"筛选");
-    EXPECT_EQ(table.texts.size(), 99u);
+    EXPECT_EQ(table.texts.size(), 100u);
     EXPECT_EQ(table.translate("ui.not_a_builtin_key"), u"ui.not_a_builtin_key");
 }
 

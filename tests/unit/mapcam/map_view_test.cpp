@@ -145,6 +145,43 @@ TEST_F(ViewTest, AStillCameraAppendsNothing) {
     EXPECT_EQ(out.centerX, frame.centerAndZ[0]);
 }
 
+TEST_F(ViewTest, AStillCameraStillHandsOutTheNewestFlagsAndCursor) {
+    for (const int delayMs : {40, 0, -50}) {
+        SCOPED_TRACE(delayMs);
+        cam.init(image.base(), ImageLayout::kGameBuild);
+        image.setDimmed(false);
+        image.setCursor(10.0f, 20.0f);
+        // A short pan, then a rest longer than any delay.
+        CameraPose moving = pose;
+        MapView out;
+        double now = 0;
+        for (int k = 0; k < 4; ++k, now += 0.016) {
+            moving.centerX += 2.0;
+            image.setPose(moving);
+            out = frameAndUpdate(now, delayMs);
+        }
+        for (; now < 0.4; now += 0.016) {
+            out = frameAndUpdate(now, delayMs);
+        }
+        const size_t samples = cam.history.samples.size();
+        ASSERT_FALSE(out.dimmed);
+        ASSERT_EQ(out.cursorX, 10.0f);
+
+        image.setDimmed(true);
+        image.setCursor(-300.0f, 450.0f);
+        out = frameAndUpdate(now, delayMs);
+        EXPECT_EQ(cam.history.samples.size(), samples);
+        EXPECT_TRUE(out.open);
+        EXPECT_TRUE(out.dimmed);
+        EXPECT_EQ(out.cursorX, -300.0f);
+        EXPECT_EQ(out.cursorY, 450.0f);
+
+        image.setDimmed(false);
+        out = frameAndUpdate(now + 0.016, delayMs);
+        EXPECT_FALSE(out.dimmed);
+    }
+}
+
 TEST_F(ViewTest, AMoveAfterARestGetsAHoldSample) {
     const struct {
         bool polledDuringRest;

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <random>
 
-#include "platform/clock.h"
 
 namespace kmap::platform {
 namespace {
@@ -53,16 +52,50 @@ TEST(Files, ListFolderIsSortedAndEmptyForMissing) {
     EXPECT_TRUE(listFolder(folder / "missing").empty());
 }
 
-TEST(Clock, TicksAdvanceWithSleep) {
-    const uint64_t before = tickCount64();
-    const double start = steadySeconds();
-    sleepMilliseconds(50);
-    EXPECT_GE(tickCount64() - before, 30u);
-    EXPECT_GT(steadySeconds() - start, 0.03);
-    // The same clock: under Wine the 32-bit count is the one the wine server updates, which
-    // lags behind on a busy machine, so only a gross difference (another clock) fails.
-    const uint32_t apart = static_cast<uint32_t>(tickCount64()) - tickCount32();
-    EXPECT_TRUE(apart < 1000u || apart > 0xFFFFFFFFu - 1000u) << apart;
+void setWritable(const std::filesystem::path& file, bool writable) {
+    const auto write = std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                       std::filesystem::perms::others_write;
+    std::filesystem::permissions(file, writable ? std::filesystem::perms::owner_write : write,
+                                 writable ? std::filesystem::perm_options::add
+                                          : std::filesystem::perm_options::remove);
+}
+
+// The rename of an atomic replace needs only the folder's permission: a read-only file must be
+// refused before it, by every writer.
+TEST(Files, AReadOnlyFileIsNeitherReplacedNorAppendedTo) {
+    const auto folder = freshFolder("files-read-only");
+    const auto file = folder / "settings.ini";
+    ASSERT_TRUE(replaceFileAtomically(file, "mine"));
+    EXPECT_FALSE(isReadOnlyFile(file));
+    EXPECT_FALSE(isReadOnlyFile(folder / "missing"));
+    setWritable(file, false);
+    ASSERT_TRUE(isReadOnlyFile(file));
+    const auto mode = std::filesystem::status(file).permissions();
+
+    EXPECT_FALSE(replaceFileAtomically(file, "new"));
+    EXPECT_FALSE(appendToFile(file, "+tail"));
+    EXPECT_EQ(readWholeFile(file).value_or("<missing>"), "mine");
+    EXPECT_TRUE(isReadOnlyFile(file));
+    EXPECT_EQ(std::filesystem::status(file).permissions(), mode);
+    EXPECT_EQ(listFolder(folder).size(), 1u);  // no temporary file left
+
+    setWritable(file, true);
+    EXPECT_TRUE(replaceFileAtomically(file, "new"));
+    EXPECT_EQ(readWholeFile(file).value_or("<missing>"), "new");
+}
+
+TEST(Files, AReplacedFileKeepsItsPermissions) {
+    const auto folder = freshFolder("files-mode");
+    const auto file = folder / "progress.json";
+    ASSERT_TRUE(replaceFileAtomically(file, "old"));
+    // Only the owner may read it (where the system has such modes).
+    std::filesystem::permissions(file,
+                                 std::filesystem::perms::owner_read |
+                                     std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace);
+    const auto mode = std::filesystem::status(file).permissions();
+    ASSERT_TRUE(replaceFileAtomically(file, "new"));
+    EXPECT_EQ(std::filesystem::status(file).permissions(), mode);
 }
 
 }  // namespace

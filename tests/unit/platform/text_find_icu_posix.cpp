@@ -2,7 +2,7 @@
 // rest to ICU's string search: both must agree on every text. Checked against the string
 // search alone over the sample's French and Chinese marker texts and a set of texts made to
 // meet every reason for leaving the table (contractions, expansions, combining marks,
-// ligatures, jamo, line breaks). Native build only (extra.cmake).
+// ligatures, jamo, line breaks). Native build only (CMakeLists.txt of this folder).
 #include <gtest/gtest.h>
 
 #include <string>

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 
 #include "game/text_hash.h"
@@ -49,12 +50,19 @@ struct Answer {
 };
 
 Answer call(World& world, std::string_view name, std::initializer_list<std::uint64_t> words) {
-    const int index = nativeIndexByName(name);
-    EXPECT_GE(index, 0) << name;
+    const std::optional<NativeId> id = nativeByName(name);
+    EXPECT_TRUE(id) << name;
     Answer a;
     std::vector<std::uint64_t> w(words);
-    a.present = world.callNative(kNatives[index].hash, w.data(), w.size(), a.bytes);
+    a.present = world.callNative(id ? kmap::native::entry(*id).hash : 0, w.data(), w.size(),
+                                 a.bytes);
     return a;
+}
+
+NativeId named(std::string_view name) {
+    const std::optional<NativeId> id = nativeByName(name);
+    EXPECT_TRUE(id) << name;
+    return id.value_or(NativeId::getPlayerCharacter);
 }
 
 struct StatKeyRecord {
@@ -66,32 +74,48 @@ struct StatKeyRecord {
 
 }  // namespace
 
-TEST(StandinNatives, TableHasEveryNativeOnceAndNamesResolve) {
-    ASSERT_EQ(kNativeCount, 31);
-    for (int i = 0; i < kNativeCount; ++i) {
-        EXPECT_EQ(nativeIndex(kNatives[i].hash), i);
-        EXPECT_EQ(nativeIndexByName(kNatives[i].name), i);
+TEST(StandinNatives, EveryNativeResolvesByHashAndByName) {
+    ASSERT_EQ(kNativeCount, 31u);
+    for (const kmap::native::Entry& native : kmap::native::all) {
+        EXPECT_EQ(nativeByHash(native.hash), native.id) << native.name;
+        EXPECT_EQ(nativeByName(native.name), native.id) << native.name;
+        EXPECT_EQ(nativeIndexByName(native.name), static_cast<int>(native.id)) << native.name;
     }
-    EXPECT_EQ(nativeIndexByName("0xb2c37e9607c2c225"), nativeIndexByName("getItemCollected"));
-    EXPECT_EQ(nativeIndexByName("0x12zz"), -1);
+    EXPECT_EQ(nativeByName("0xb2c37e9607c2c225"), NativeId::getItemCollected);
+    EXPECT_EQ(nativeByName("0X2FF01EA5AB9E37DE"), NativeId::getCategoryFound);
+    EXPECT_EQ(nativeByName("0x12zz"), std::nullopt);
+    EXPECT_EQ(nativeByName("0x1234"), std::nullopt) << "a hash the game does not know";
+    EXPECT_EQ(nativeByName("getitemcollected"), std::nullopt);
+    EXPECT_EQ(nativeByHash(0x1234), std::nullopt);
     EXPECT_EQ(nativeIndexByName("getitemcollected"), -1);
     EXPECT_EQ(textHash("STORY000"), textHash("story000"));
 }
 
 TEST(StandinNatives, MissingSwitchHidesEveryNativeAndCallsGetNoResult) {
-    for (int i = 0; i < kNativeCount; ++i) {
+    for (const kmap::native::Entry& native : kmap::native::all) {
         World world;
-        EXPECT_TRUE(world.nativeExists(kNatives[i].hash)) << kNatives[i].name;
-        world.setNativeMode(i, NativeMode::Missing);
-        EXPECT_FALSE(world.nativeExists(kNatives[i].hash)) << kNatives[i].name;
+        EXPECT_TRUE(world.nativeExists(native.hash)) << native.name;
+        world.setNativeMode(native.id, NativeMode::Missing);
+        EXPECT_FALSE(world.nativeExists(native.hash)) << native.name;
         std::uint64_t words[8] = {};
         std::array<std::uint8_t, 32> result{};
-        EXPECT_FALSE(world.callNative(kNatives[i].hash, words, 8, result)) << kNatives[i].name;
+        EXPECT_FALSE(world.callNative(native.hash, words, 8, result)) << native.name;
+        EXPECT_EQ(world.nativeCalls(native.id), 1u) << native.name;
         // The others stay.
-        EXPECT_TRUE(world.nativeExists(kNatives[(i + 1) % kNativeCount].hash));
+        const std::size_t next = (static_cast<std::size_t>(native.id) + 1) % kNativeCount;
+        EXPECT_TRUE(world.nativeExists(kmap::native::all[next].hash));
     }
     World world;
     EXPECT_FALSE(world.nativeExists(0x1234));
+    // The scenario's numbers: an unknown native switches nothing.
+    world.setNativeMode(-1, NativeMode::Missing);
+    world.setNativeMode(static_cast<int>(kNativeCount), NativeMode::Missing);
+    EXPECT_EQ(world.nativeCalls(-1), 0u);
+    world.setNativeMode(nativeIndexByName("addBlip"), NativeMode::Missing);
+    EXPECT_EQ(world.nativeMode(NativeId::addBlip), NativeMode::Missing);
+    for (const kmap::native::Entry& native : kmap::native::all) {
+        EXPECT_EQ(world.nativeExists(native.hash), native.id != NativeId::addBlip) << native.name;
+    }
 }
 
 TEST(StandinNatives, FailingSwitchAnswersZeroAndChangesNothing) {
@@ -114,18 +138,18 @@ TEST(StandinNatives, FailingSwitchAnswersZeroAndChangesNothing) {
         {"getInventoryBySlot", {1}},
     };
     for (const Case& c : cases) {
-        world.setNativeMode(nativeIndexByName(c.name), NativeMode::Failing);
+        world.setNativeMode(named(c.name), NativeMode::Failing);
         const Answer a = call(world, c.name, c.words);
         EXPECT_TRUE(a.present) << c.name;
         EXPECT_EQ(a.u64(0), 0u) << c.name;
         EXPECT_EQ(a.u64(8), 0u) << c.name;
-        EXPECT_TRUE(world.nativeExists(kNatives[nativeIndexByName(c.name)].hash));
+        EXPECT_TRUE(world.nativeExists(kmap::native::entry(named(c.name)).hash));
     }
     EXPECT_TRUE(world.blips().empty());
 
     // A failing mover moves nothing.
     const PlayerSnapshot before = world.player();
-    world.setNativeMode(nativeIndexByName("setEntityPosition"), NativeMode::Failing);
+    world.setNativeMode(NativeId::setEntityPosition, NativeMode::Failing);
     call(world, "setEntityPosition",
          {player.u64(0), player.u64(8), vecWord(500, 600), vecWord(45, 0), 0, 0, 0, 0});
     EXPECT_EQ(world.player().x, before.x);
@@ -135,15 +159,15 @@ TEST(StandinNatives, FailingSwitchAnswersZeroAndChangesNothing) {
 TEST(StandinNatives, SlowSwitchDelaysTheAnswerButKeepsIt) {
     World world;
     world.addItem({.id = 0xAA000002, .state = 1});
-    world.setNativeMode(nativeIndexByName("getItemCollected"), NativeMode::Slow, 60);
+    world.setNativeMode(NativeId::getItemCollected, NativeMode::Slow, 60);
     const auto start = std::chrono::steady_clock::now();
     const Answer a = call(world, "getItemCollected", {0xAA000002});
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_GE(elapsed, std::chrono::milliseconds(60));
     EXPECT_EQ(a.i32(), 1);
-    world.setNativeMode(nativeIndexByName("getItemCollected"), NativeMode::Normal);
+    world.setNativeMode(NativeId::getItemCollected, NativeMode::Normal);
     EXPECT_EQ(call(world, "getItemCollected", {0xAA000002}).i32(), 1);
-    EXPECT_EQ(world.nativeCalls(nativeIndexByName("getItemCollected")), 2u);
+    EXPECT_EQ(world.nativeCalls(NativeId::getItemCollected), 2u);
 }
 
 TEST(StandinNatives, TooFewWordsGiveTheZeroResult) {

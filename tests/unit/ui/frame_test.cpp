@@ -104,6 +104,7 @@ TEST(DrawFrame, SuppressedFrameIsTransparentWithoutHitAreas) {
     state->buttonHits.push_back(ButtonHit{CommandId::CloseMenu, 0, 0, 5, 5});
     state->pinHits.push_back(PinHit{});
     state->trackerRect = Rect{1, 2, 3, 4};
+    state->cardRect = Rect{5, 6, 7, 8};
     state->drawList.fillCircle(1, 1, 1, Color{});
     PlayerState player;
     player.valid = true;
@@ -113,6 +114,7 @@ TEST(DrawFrame, SuppressedFrameIsTransparentWithoutHitAreas) {
     EXPECT_TRUE(state->buttonHits.empty());
     EXPECT_TRUE(state->pinHits.empty());
     EXPECT_EQ(state->trackerRect, Rect{});
+    EXPECT_EQ(state->cardRect, Rect{});
 
     // The real layers: the same frame without suppression does draw the pin.
     player.suppressed = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ui/layers.h"
@@ -34,7 +35,7 @@ TEST(PinStyle, RadiusFromTheSpanOf100Metres) {
     }
     auto closed = test::makeState();
     closed->mapView.open = false;
-    EXPECT_NEAR(pinStyle(*closed).radius, std::log2(18.0f) * 1.15f + 7.5f, 0.001f);
+    EXPECT_NEAR(pinStyle(*closed).radius, 12.2954f, 0.001f);  // the 18 DIP fallback
     auto dimmed = test::makeState();
     dimmed->settings.overlay_opacity = 0.8f;
     EXPECT_FLOAT_EQ(pinStyle(*dimmed).alpha, 0.8f);
@@ -157,6 +158,50 @@ TEST(PinsLayer, PinnedPinIsLargerOpaqueAndShowsDespiteFilters) {
     }
 }
 
+// The dark base disc under every pin, whatever its style.
+size_t pinBasesAt(const DrawList& list, float x, float y) {
+    size_t count = 0;
+    for (const DrawCommand& command : list.commands()) {
+        count += command.kind == DrawKind::FillCircle && std::abs(command.x0 - x) < 0.01f &&
+                         std::abs(command.y0 - y) < 0.01f &&
+                         std::abs(command.color.r - 10 / 255.0f) < 1e-6f
+                     ? 1
+                     : 0;
+    }
+    return count;
+}
+
+TEST(PinsLayer, ThePinnedMarkerIsDrawnOnceInsideA16DipFrame) {
+    // A 1280 x 720 view; every place lies within the culling margin, so each is also recorded
+    // among the ordinary pins.
+    struct Case {
+        float x, y;
+        bool onScreen;
+    };
+    const Case cases[] = {
+        {500, 400, true}, {16, 400, true},  {15, 400, false}, {1264, 400, true}, {1265, 400, false},
+        {500, 16, true},  {500, 15, false}, {500, 704, true}, {500, 705, false}, {-10, -10, false},
+    };
+    for (const Case c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y);
+        auto state = test::makeState();
+        state->viewWidth = state->mapView.viewportWidth = 1280;
+        state->viewHeight = state->mapView.viewportHeight = 720;
+        state->pinned = test::addMarker(*state, kSourceMapGenie, c.x, c.y);
+        state->hovered = test::addMarker(*state, kSourceMapGenie, 900, 300);
+        drawPinsLayer(*state);
+        ASSERT_EQ(state->pinHits.size(), 2u);
+        EXPECT_EQ(pinBasesAt(state->drawList, c.x, c.y), c.onScreen ? 1u : 0u);
+        EXPECT_EQ(pinBasesAt(state->drawList, 900, 300), 1u);  // the hovered one, once too
+        const float edgeX = std::clamp(c.x, 36.0f, 1280.0f - 36.0f);
+        const float edgeY = std::clamp(c.y, 56.0f, 720.0f - 36.0f);
+        const DrawCommand* indicator =
+            findCircleAt(state->drawList, edgeX, edgeY, DrawKind::FillCircle);
+        const bool indicatorShown = indicator != nullptr && indicator->radius == 10.0f;
+        EXPECT_EQ(indicatorShown, !c.onScreen);
+    }
+}
+
 TEST(PinsLayer, PinnedOffScreenShowsTheEdgeIndicator) {
     auto state = test::makeState();
     state->viewWidth = 1280;
@@ -172,7 +217,7 @@ TEST(PinsLayer, PinnedOffScreenShowsTheEdgeIndicator) {
     EXPECT_FLOAT_EQ(commands[0].radius, 10.0f);
     EXPECT_EQ(commands[1].kind, DrawKind::StrokeCircle);
 
-    // Just inside the 16 DIP frame counts as on screen; beyond the bottom right it clamps.
+    // Beyond the bottom right it clamps.
     state->drawList.clear();
     state->markers.databaseOf(kSourceMapGenie).markers[0].wx = 9000;
     state->markers.databaseOf(kSourceMapGenie).markers[0].wy = 9000;
