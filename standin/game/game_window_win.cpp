@@ -514,7 +514,8 @@ bool GameWindow::drag(double x1, double y1, double x2, double y2, std::string& e
             break;
         }
     }
-    Sleep(30);
+    // Held at the end long enough for the overlay to draw a frame at the last point.
+    Sleep(300);
     inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     return sendInputs(inputs, error) && error.empty();
 }
