@@ -1,34 +1,222 @@
 #include "input/overlay_input.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ui/frame.h"
 #include "ui/menu_panel.h"
-#include "ui/search.h"
 
 namespace kmap {
 
 namespace {
 
-void showTab(OverlayState& state, MenuTab tab) {
-    state.menuTab = tab;
+constexpr uint32_t kKeyC = 'C';
+constexpr uint32_t kKeyF = 'F';
+constexpr uint32_t kKeyG = 'G';
+constexpr uint32_t kKeyH = 'H';
+constexpr uint32_t kKeyV = 'V';
+
+bool mapReady(const OverlayState& state) { return state.mapView.open && !state.menuOpen; }
+
+CommandId nextSourceCommand(const OverlayState& state) {
+    const int32_t next = (static_cast<int32_t>(state.settings.source) + 1) % 3;
+    return static_cast<CommandId>(static_cast<int32_t>(CommandId::SourceGamersky) + next);
+}
+
+void setHovered(OverlayState& state, MarkerRef hovered) {
+    if (!(hovered == state.hovered)) {
+        state.hovered = hovered;
+        state.cardScroll = 0.0f;
+    }
+}
+
+bool appendSearchUnit(OverlayState& state, char16_t unit) {
+    if (unit < 32 || unit == 127 || state.searchText.size() >= kSearchTextLimit) {
+        return false;
+    }
+    state.searchText.push_back(unit);
+    return true;
+}
+
+void searchEdited(OverlayState& state) {
+    state.searchDirty = true;
     state.menuScroll = 0.0f;
-    state.selectedRow = 0;
 }
 
 }  // namespace
 
-void OverlayInput::frame(OverlayState& state, GameBridge& bridge, double dt) {
+MarkerRef pickPin(const OverlayState& state, float x, float y, float radius, MarkerRef previous) {
+    MarkerRef best{0, -1};
+    float bestDistance2 = radius * radius;
+    const float keepRadius2 = (radius + 4.0f) * (radius + 4.0f);
+    float previousDistance2 = keepRadius2;
+    for (const PinHit& pin : state.pinHits) {
+        const float dx = pin.x - x;
+        const float dy = pin.y - y;
+        const float d2 = dx * dx + dy * dy;
+        const MarkerRef ref{static_cast<int32_t>(pin.source), pin.index};
+        if (ref == previous) {
+            previousDistance2 = std::min(previousDistance2, d2);
+        }
+        if (d2 < bestDistance2) {
+            best = ref;
+            bestDistance2 = d2;
+        }
+    }
+    if (previousDistance2 < keepRadius2 &&
+        (best.index < 0 || std::sqrt(bestDistance2) + 3.0f >= std::sqrt(previousDistance2))) {
+        return previous;
+    }
+    return best;
+}
+
+void OverlayInput::frame(OverlayState& state, GameBridge& bridge, const PlayerState& player,
+                         void* gameWindow, float dpi, double dt) {
     state.clockSeconds += dt;
     state.toastTimeLeft = std::max(state.toastTimeLeft - dt, 0.0);
+    for (double& cooldown : cooldowns) {
+        cooldown = std::max(cooldown - dt, 0.0);
+    }
+    takeBridgeFlags(state, bridge, player);
+
+    const bool foreground = services->foregroundInProcess();
+    if (trackerDragging && !state.menuOpen) {
+        endDrag(state);
+    }
+
+    if (foreground && state.mapView.open && state.settings.overlay_enabled && !state.menuOpen &&
+        gameWindow != nullptr) {
+        updatePointer(state, gameWindow, dpi);
+    } else if (!state.mapView.open) {
+        state.hovered = MarkerRef{0, -1};
+        mapCursorMode = false;
+        haveMousePosition = false;
+    }
+
+    if (foreground && !state.menuOpen) {
+        pollKeys(state, bridge, player);
+    } else {
+        latches.fill(false);
+    }
+}
+
+void OverlayInput::takeBridgeFlags(OverlayState& state, GameBridge& bridge,
+                                   const PlayerState& player) {
+    // Every flag is taken every frame: one raised while its action cannot run is dropped
+    // rather than acted on later, when the player no longer expects it.
     if (bridge.menuKeyPressed.exchange(false)) {
+        cooldowns[MenuAction] = kKeyCooldownSeconds;
         setMenuOpen(!state.menuOpen);
+    }
+    if (bridge.toggleKeyPressed.exchange(false)) {
+        cooldowns[ToggleAction] = kKeyCooldownSeconds;
+        runCommand(state, bridge, player, CommandId::OverlayEnabled);
+    }
+    if (bridge.collectKeyPressed.exchange(false) && mapReady(state)) {
+        cooldowns[CollectAction] = kKeyCooldownSeconds;
+        toggleCollectedSelected(state);
+    }
+    if (bridge.teleportKeyPressed.exchange(false) && mapReady(state)) {
+        cooldowns[TeleportAction] = kKeyCooldownSeconds;
+        teleportSelected(state, bridge);
+    }
+    if (bridge.tabPressed.exchange(false) && mapReady(state)) {
+        runCommand(state, bridge, player, nextSourceCommand(state));
+    }
+    const int32_t steps = bridge.syncDelaySteps.exchange(0);
+    if (steps != 0 && mapReady(state)) {
+        cooldowns[DelayAction] = kKeyCooldownSeconds;
+        adjustSyncDelay(state, steps);
+    }
+}
+
+void OverlayInput::updatePointer(OverlayState& state, void* gameWindow, float dpi) {
+    int32_t mouseX = 0;
+    int32_t mouseY = 0;
+    const bool mouseRead = services->cursorPosition(mouseX, mouseY);
+    const bool mouseMoved =
+        mouseRead && haveMousePosition && (mouseX != lastMouseX || mouseY != lastMouseY);
+    const float cursorX = state.mapView.cursorX;
+    const float cursorY = state.mapView.cursorY;
+    const bool cursorMoved =
+        haveMousePosition &&
+        std::fabs(cursorX - lastCursorX) + std::fabs(cursorY - lastCursorY) > 0.5f;
+    if (mouseMoved) {
+        mapCursorMode = false;
+    } else if (cursorMoved) {
+        mapCursorMode = true;
+    }
+    if (mouseRead) {
+        lastMouseX = mouseX;
+        lastMouseY = mouseY;
+    }
+    lastCursorX = cursorX;
+    lastCursorY = cursorY;
+    haveMousePosition = mouseRead;
+
+    float radius = kMousePickRadius;
+    bool placed = false;
+    float u = 0.0f;
+    float v = 0.0f;
+    if (mapCursorMode && projectNormalized(state.mapView, cursorX, cursorY, state.mapView.z, u, v)) {
+        state.mouseX = u * state.viewWidth;
+        state.mouseY = v * state.viewHeight;
+        radius = kMapCursorPickRadius;
+        placed = true;
+    }
+    if (!placed && mouseRead && dpi > 0.0f &&
+        services->screenToClient(gameWindow, mouseX, mouseY)) {
+        state.mouseX = static_cast<float>(mouseX) * 96.0f / dpi;
+        state.mouseY = static_cast<float>(mouseY) * 96.0f / dpi;
+    }
+    setHovered(state, pickPin(state, state.mouseX, state.mouseY, radius, state.hovered));
+}
+
+bool OverlayInput::pressed(PolledKey key, uint32_t code) {
+    const bool down = code != 0 && services->keyDown(code);
+    const bool press = down && !latches[key];
+    latches[key] = down;
+    return press;
+}
+
+void OverlayInput::pollKeys(OverlayState& state, GameBridge& bridge, const PlayerState& player) {
+    const Settings& settings = state.settings;
+    auto ready = [&](Action action) { return cooldowns[action] <= 0.0; };
+    if (pressed(MenuKey, settings.menuKeyCode) && ready(MenuAction)) {
+        setMenuOpen(true);
+    }
+    if (pressed(ToggleKey, settings.overlayToggleKeyCode) && ready(ToggleAction)) {
+        runCommand(state, bridge, player, CommandId::OverlayEnabled);
+    }
+    if (state.mapView.open && pressed(CollectKey, settings.quickCollectKeyCode) &&
+        ready(CollectAction)) {
+        toggleCollectedSelected(state);
+    }
+    if (state.mapView.open && pressed(TeleportKey, settings.quickTeleportKeyCode) &&
+        ready(TeleportAction)) {
+        teleportSelected(state, bridge);
+    }
+    if (state.mapView.open && pressed(DelayDownKey, kKeyOpenBracket) && ready(DelayAction)) {
+        adjustSyncDelay(state, -1);
+    }
+    if (state.mapView.open && pressed(DelayUpKey, kKeyCloseBracket) && ready(DelayAction)) {
+        adjustSyncDelay(state, 1);
     }
 }
 
 void OverlayInput::mouseMove(OverlayState& state, float x, float y) {
     state.mouseX = x;
     state.mouseY = y;
+    if (trackerDragging) {
+        state.settings.tracker_x = std::max(x - dragOffsetX, 0.0f);
+        state.settings.tracker_y = std::max(y - dragOffsetY, 0.0f);
+        return;
+    }
+    if (!state.mapView.open || state.menuRect.contains(x, y) ||
+        (selectedMarker(state).index >= 0 && state.cardRect.contains(x, y))) {
+        return;
+    }
+    setHovered(state, pickPin(state, x, y, kMousePickRadius, state.hovered));
 }
 
 void OverlayInput::mouseDown(OverlayState& state, GameBridge& bridge, const PlayerState& player,
@@ -42,16 +230,50 @@ void OverlayInput::mouseDown(OverlayState& state, GameBridge& bridge, const Play
             return;
         }
     }
+    const Rect& tracker = state.trackerRect;
+    if (tracker.right > tracker.left && tracker.contains(x, y) && !state.menuRect.contains(x, y)) {
+        trackerDragging = true;
+        dragOffsetX = x - tracker.left;
+        dragOffsetY = y - tracker.top;
+        return;
+    }
     if (selectedMarker(state).index >= 0 && state.cardRect.contains(x, y)) {
         return;
     }
-    if (state.menuListRect.contains(x, y)) {
-        const float offset = (y - state.menuListRect.top + state.menuScroll) / kMenuRowHeight;
+    const Rect& list = state.menuListRect;
+    if (list.contains(x, y)) {
+        const float offset = (y - list.top + state.menuScroll) / kMenuRowHeight;
         const int32_t row = static_cast<int32_t>(offset);
         if (offset >= 0.0f && row < static_cast<int32_t>(state.menuRows.size())) {
             state.selectedRow = row;
+            const bool onPill = state.menuRows[static_cast<size_t>(row)].kind == RowKind::GroupRow &&
+                                x >= list.right - kGroupPillWidth;
+            activateRow(state, bridge, player, row, onPill);
+        }
+        return;
+    }
+    if (state.menuRect.contains(x, y)) {
+        return;
+    }
+    if (state.mapView.open) {
+        const MarkerRef pin = pickPin(state, x, y, kClickPickRadius, MarkerRef{0, -1});
+        if (pin.index >= 0) {
+            state.pinned = pin;
+            state.cardScroll = 0.0f;
+            return;
         }
     }
+    setMenuOpen(false);
+}
+
+void OverlayInput::endDrag(OverlayState& state) {
+    if (!trackerDragging) {
+        return;
+    }
+    trackerDragging = false;
+    state.settings.tracker_x = state.trackerRect.left;
+    state.settings.tracker_y = state.trackerRect.top;
+    saveSettings(state);
 }
 
 void OverlayInput::wheel(OverlayState& state, float x, float y, float delta) {
@@ -65,52 +287,127 @@ void OverlayInput::wheel(OverlayState& state, float x, float y, float delta) {
 }
 
 void OverlayInput::charInput(OverlayState& state, char16_t codeUnit) {
-    if (!state.searchActive || codeUnit < 32 || codeUnit == 127) {
-        return;
-    }
-    if (state.searchText.size() < kSearchTextLimit) {
-        state.searchText.push_back(codeUnit);
-        state.searchDirty = true;
-        state.menuScroll = 0.0f;
+    if (state.searchActive && appendSearchUnit(state, codeUnit)) {
+        searchEdited(state);
     }
 }
 
-void OverlayInput::runCommand(OverlayState& state, GameBridge&, const PlayerState&, CommandId id) {
-    switch (id) {
-        case CommandId::CloseMenu:
-            setMenuOpen(false);
+void OverlayInput::pasteClipboard(OverlayState& state) {
+    std::u16string text;
+    if (!services->clipboardText(text)) {
+        return;
+    }
+    for (const char16_t unit : text) {
+        if (state.searchText.size() >= kSearchTextLimit) {
             break;
-        case CommandId::FiltersTab:
+        }
+        appendSearchUnit(state, unit);
+    }
+    searchEdited(state);
+}
+
+void OverlayInput::keyDown(OverlayState& state, GameBridge& bridge, const PlayerState& player,
+                           uint32_t virtualKey) {
+    if (state.searchActive) {
+        if (virtualKey == kKeyEscape) {
             state.searchActive = false;
-            showTab(state, MenuTab::Filters);
-            break;
-        case CommandId::SearchTab:
-            showTab(state, MenuTab::Search);
-            break;
-        case CommandId::SettingsTab:
+        } else if (virtualKey == kKeyEnter) {
             state.searchActive = false;
-            showTab(state, MenuTab::Settings);
-            break;
-        case CommandId::SearchBox:
-            state.menuTab = MenuTab::Search;
-            state.searchActive = true;
-            break;
-        case CommandId::SearchClear:
-            state.searchText.clear();
-            state.searchResults.clear();
-            state.searchDirty = false;
-            state.menuScroll = 0.0f;
-            break;
-        default:
-            if (id >= CommandId::SearchTag0 && id <= CommandId::SearchTag4) {
-                const int tag = static_cast<int>(id) - static_cast<int>(CommandId::SearchTag0);
-                state.searchText.assign(searchTagText(chineseSearchTags(state.settings), tag));
-                state.searchDirty = true;
-                state.menuScroll = 0.0f;
-                state.selectedRow = 0;
+            if (!state.searchResults.empty()) {
+                activateRow(state, bridge, player, 0, false);
             }
+        } else if (virtualKey == kKeyBackspace) {
+            if (!state.searchText.empty()) {
+                state.searchText.pop_back();
+                searchEdited(state);
+            }
+        } else if (virtualKey == kKeyV && services->controlHeld()) {
+            pasteClipboard(state);
+        }
+        return;
+    }
+    const Settings& settings = state.settings;
+    if (virtualKey == kKeyEscape || (settings.menuKeyCode != 0 && virtualKey == settings.menuKeyCode)) {
+        setMenuOpen(false);
+    } else if (settings.overlayToggleKeyCode != 0 && virtualKey == settings.overlayToggleKeyCode) {
+        runCommand(state, bridge, player, CommandId::OverlayEnabled);
+    } else if (virtualKey == kKeyTab) {
+        runCommand(state, bridge, player, nextSourceCommand(state));
+    } else if (virtualKey == kKeySlash || (virtualKey == kKeyF && services->controlHeld())) {
+        state.menuTab = MenuTab::Search;
+        state.searchActive = true;
+    } else if (virtualKey == kKeyC) {
+        toggleCollectedSelected(state);
+    } else if (virtualKey == kKeyG) {
+        teleportSelected(state, bridge);
+    } else if (virtualKey == kKeyH) {
+        runCommand(state, bridge, player, CommandId::UnseenPreset);
+    } else if (virtualKey == kKeyOpenBracket) {
+        adjustSyncDelay(state, -1);
+    } else if (virtualKey == kKeyCloseBracket) {
+        adjustSyncDelay(state, 1);
+    }
+}
+
+WindowEventReply OverlayInput::handleEvent(OverlayState& state, GameBridge* bridge,
+                                           const WindowEvent& event, float dpi) {
+    WindowEventReply reply;
+    const float scale = dpi > 0.0f ? 96.0f / dpi : 1.0f;
+    const float x = static_cast<float>(event.x) * scale;
+    const float y = static_cast<float>(event.y) * scale;
+    switch (event.kind) {
+        case WindowEventKind::MouseUp:
+            if (trackerDragging) {
+                endDrag(state);
+                reply.handled = true;
+                reply.releaseMouse = true;
+            }
+            return reply;
+        case WindowEventKind::CaptureLost:
+            endDrag(state);
+            return reply;
+        default:
             break;
     }
+    if (!state.menuOpen) {
+        return reply;
+    }
+    switch (event.kind) {
+        case WindowEventKind::SetCursor:
+        case WindowEventKind::MouseMove:
+        case WindowEventKind::Wheel:
+        case WindowEventKind::Char:
+            reply.handled = true;
+            break;
+        default:
+            reply.handled = bridge != nullptr;
+            break;
+    }
+    switch (event.kind) {
+        case WindowEventKind::MouseMove:
+            mouseMove(state, x, y);
+            break;
+        case WindowEventKind::Wheel:
+            wheel(state, x, y, static_cast<float>(event.wheelDelta));
+            break;
+        case WindowEventKind::Char:
+            charInput(state, event.codeUnit);
+            break;
+        case WindowEventKind::MouseDown:
+            if (bridge != nullptr) {
+                mouseDown(state, *bridge, bridge->readPlayer(), x, y);
+                reply.captureMouse = trackerDragging;
+            }
+            break;
+        case WindowEventKind::KeyDown:
+            if (bridge != nullptr) {
+                keyDown(state, *bridge, bridge->readPlayer(), event.virtualKey);
+            }
+            break;
+        default:
+            break;
+    }
+    return reply;
 }
 
 }  // namespace kmap

@@ -1,16 +1,22 @@
 #pragma once
-// The overlay's input: the per-frame step (frame clock, toast time, the menu key from the host's
-// keyboard callback) and the handlers behind the overlay window's messages while the menu is
-// open (mouse moves, clicks on buttons and list rows, the wheel over the menu and the detail
-// card, typing into the search box), and the commands they run.
+// The overlay's input: the per-frame step (clocks, the key flags of the host's keyboard
+// callback, the pointer and the hovered pin, polling of the physical keys), the handlers behind
+// the overlay window's messages while the menu is open, and the command dispatcher they all
+// end in. Overlay thread only. Positions are DIPs of the overlay.
 //
-// Built so far: the menu and search commands (close, tabs, search box, clear, tags); every
-// other command id does nothing yet, and a click on a list row only selects it.
-// Overlay thread only. Positions are DIPs of the overlay.
+// A key press can reach the overlay twice: through the host's keyboard callback (a bridge flag)
+// and through polling of the physical key state. A press taken from a flag starts a short
+// cool-down for its action, so that the poll of the same press does not act a second time;
+// the latches make a key held down act once.
 
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "core/game_bridge.h"
+#include "input/input_services.h"
+#include "input/window_event.h"
 #include "ui/commands.h"
 #include "ui/overlay_state.h"
 
@@ -18,36 +24,113 @@ namespace kmap {
 
 // The most UTF-16 units the search box holds.
 inline constexpr size_t kSearchTextLimit = 48;
+// How long a press taken from the keyboard callback keeps polling from acting on it, seconds.
+inline constexpr double kKeyCooldownSeconds = 0.15;
+// Pick radii of the pointer, DIPs: the mouse, the game's map cursor, a click.
+inline constexpr float kMousePickRadius = 20.0f;
+inline constexpr float kMapCursorPickRadius = 26.0f;
+inline constexpr float kClickPickRadius = 22.0f;
+
+// Virtual-key codes of the fixed keys.
+inline constexpr uint32_t kKeyBackspace = 8;
+inline constexpr uint32_t kKeyTab = 9;
+inline constexpr uint32_t kKeyEnter = 13;
+inline constexpr uint32_t kKeyEscape = 27;
+inline constexpr uint32_t kKeySlash = 191;         // '/' on US layouts
+inline constexpr uint32_t kKeyOpenBracket = 219;   // '['
+inline constexpr uint32_t kKeyCloseBracket = 221;  // ']'
+
+// The marker under (x, y) among the pins the last frame drew, or none. The previous marker
+// stays chosen while it is drawn within radius + 4 and no other pin is more than 3 DIPs
+// nearer; among equally near pins the first drawn wins.
+MarkerRef pickPin(const OverlayState& state, float x, float y, float radius, MarkerRef previous);
+
+// The next value of the setting cycles of the settings rows.
+float nextIconScale(float value);
+float nextOverlayOpacity(float value);
+int32_t nextMinimapBlips(int32_t value);
 
 struct OverlayInput {
+    // The actions a key can start; each has its own cool-down (the brackets share one).
+    enum Action : size_t { MenuAction, ToggleAction, CollectAction, TeleportAction, DelayAction };
+    // The polled keys, in polling order.
+    enum PolledKey : size_t {
+        MenuKey,
+        ToggleKey,
+        CollectKey,
+        TeleportKey,
+        DelayDownKey,
+        DelayUpKey
+    };
+
     // Opens (true) or closes (false) the menu; installed by the overlay thread.
     std::function<void(bool)> interactiveCallback;
+    // The system's key state, mouse and clipboard; tests put their own in.
+    InputServices* services = &platformInputServices();
 
-    // Once per frame before drawing: advances clockSeconds and counts down toastTimeLeft by
-    // `dt` seconds; a menu key press reported by the keyboard callback toggles the menu.
-    void frame(OverlayState& state, GameBridge& bridge, double dt);
+    bool trackerDragging = false;
+    float dragOffsetX = 0.0f;  // from the tracker's top-left corner to the grab point
+    float dragOffsetY = 0.0f;
+    bool mapCursorMode = false;  // the game's map cursor, not the mouse, is the pointer
+    bool haveMousePosition = false;
+    int32_t lastMouseX = 0;  // screen pixels, previous frame
+    int32_t lastMouseY = 0;
+    float lastCursorX = 0.0f;  // the map cursor's world position, previous frame
+    float lastCursorY = 0.0f;
+    std::array<bool, 6> latches{};      // by PolledKey
+    std::array<double, 5> cooldowns{};  // by Action, seconds left
 
+    // Once per frame before drawing. `gameWindow` may be null; `dpi` is the overlay's.
+    void frame(OverlayState& state, GameBridge& bridge, const PlayerState& player,
+               void* gameWindow, float dpi, double dt);
+
+    // One message of the overlay window, positions in client pixels at `dpi`. `bridge` may be
+    // null: key presses and clicks then go to the default processing.
+    WindowEventReply handleEvent(OverlayState& state, GameBridge* bridge, const WindowEvent& event,
+                                 float dpi);
+
+    // The window's messages while the menu is open (positions already in DIPs).
+    void keyDown(OverlayState& state, GameBridge& bridge, const PlayerState& player,
+                 uint32_t virtualKey);
+    void charInput(OverlayState& state, char16_t codeUnit);
     void mouseMove(OverlayState& state, float x, float y);
-    // A left click: the first button hit whose rectangle holds the point runs its command;
-    // otherwise a click on a list row selects that row; a click elsewhere on the detail card or
-    // the menu panel does nothing. Clears searchActive first.
+    // A left click; may start a tracker drag (trackerDragging is then set).
     void mouseDown(OverlayState& state, GameBridge& bridge, const PlayerState& player, float x,
                    float y);
-    // `delta` 120 per notch: over the detail card (of a selected marker) 44 DIPs a notch, never
-    // below 0; over the menu panel 68 DIPs a notch within 0..menuScrollMax.
+    // Ends a tracker drag and saves where the tracker now is; nothing without a drag.
+    void endDrag(OverlayState& state);
+    // `delta` 120 per notch.
     void wheel(OverlayState& state, float x, float y, float delta);
-    // Typed text while the search box is active: printable units are appended up to
-    // kSearchTextLimit; the search becomes dirty and the list scrolls to the top.
-    void charInput(OverlayState& state, char16_t codeUnit);
 
+    // Commands. An id that names no command does nothing.
     void runCommand(OverlayState& state, GameBridge& bridge, const PlayerState& player,
                     CommandId id);
+    void activateRow(OverlayState& state, GameBridge& bridge, const PlayerState& player,
+                     int32_t rowIndex, bool onPill);
+    void toggleCollectedSelected(OverlayState& state);
+    void teleportSelected(OverlayState& state, GameBridge& bridge);
+    void calibrate(OverlayState& state, const PlayerState& player);
+    void adjustSyncDelay(OverlayState& state, int32_t steps);
+    // False when the settings file could not be written (the switch stays in memory).
+    bool setLanguage(OverlayState& state, std::string_view code);
 
     void setMenuOpen(bool open) {
         if (interactiveCallback) {
             interactiveCallback(open);
         }
     }
+
+private:
+    void takeBridgeFlags(OverlayState& state, GameBridge& bridge, const PlayerState& player);
+    void updatePointer(OverlayState& state, void* gameWindow, float dpi);
+    void pollKeys(OverlayState& state, GameBridge& bridge, const PlayerState& player);
+    // The key went down since the last poll (and the latch now follows it).
+    bool pressed(PolledKey key, uint32_t code);
+    void pasteClipboard(OverlayState& state);
 };
+
+// Writes the settings file. When that fails the change stays in memory, a host notification
+// (also logged) says the file was not written, and the result is false.
+bool saveSettings(OverlayState& state);
 
 }  // namespace kmap

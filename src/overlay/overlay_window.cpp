@@ -260,7 +260,7 @@ void OverlayWindow::runFrame(double nowSeconds, double dt) {
         }
     }
     if (bridge != nullptr) {
-        input.frame(state, *bridge, dt);
+        input.frame(state, *bridge, player, gameWindow, shell::deviceInfo(*shell).dpi, dt);
     }
 
     device = shell::deviceInfo(*shell);
@@ -342,31 +342,8 @@ void OverlayWindow::setInteractive(bool on) {
     }
 }
 
-bool OverlayWindow::windowInput(const WindowEvent& event) {
-    if (!state.menuOpen) {
-        return false;
-    }
-    const float scale = 96.0f / shell::deviceInfo(*shell).dpi;
-    const float x = static_cast<float>(event.x) * scale;
-    const float y = static_cast<float>(event.y) * scale;
-    switch (event.kind) {
-        case WindowEventKind::MouseMove:
-            input.mouseMove(state, x, y);
-            return true;
-        case WindowEventKind::MouseDown:
-            if (bridge == nullptr) {
-                return false;
-            }
-            input.mouseDown(state, *bridge, bridge->readPlayer(), x, y);
-            return true;
-        case WindowEventKind::Wheel:
-            input.wheel(state, x, y, static_cast<float>(event.wheelDelta));
-            return true;
-        case WindowEventKind::Char:
-            input.charInput(state, event.codeUnit);
-            return true;
-    }
-    return false;
+WindowEventReply OverlayWindow::windowInput(const WindowEvent& event) {
+    return input.handleEvent(state, bridge, event, shell::deviceInfo(*shell).dpi);
 }
 
 void OverlayWindow::restoreClickThrough() {

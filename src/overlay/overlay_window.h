@@ -54,10 +54,10 @@ public:
     // Overlay thread.
     void setInteractive(bool on);
 
-    // The window procedure's mouse and text messages; false when they are not for the overlay
-    // (the menu is closed, or a click without a bridge), so the default processing follows.
+    // The window procedure's mouse, key and text messages, handed to the input code; the reply
+    // says whether the default processing follows and what happens to the mouse capture.
     // Overlay thread.
-    bool windowInput(const WindowEvent& event);
+    WindowEventReply windowInput(const WindowEvent& event);
 
     // The settings as loaded by start (for the script thread's few lock-free reads).
     const Settings& settings() const { return state.settings; }

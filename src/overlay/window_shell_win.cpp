@@ -32,6 +32,7 @@ LRESULT CALLBACK overlayWindowProcedure(HWND window, UINT message, WPARAM wParam
     if (owner == nullptr) {
         return DefWindowProcW(window, message, wParam, lParam);
     }
+    WindowEvent event;
     switch (message) {
         case WM_CLOSE:
             owner->windowClosing();
@@ -41,44 +42,57 @@ LRESULT CALLBACK overlayWindowProcedure(HWND window, UINT message, WPARAM wParam
             PostQuitMessage(0);
             return 0;
         case WM_MOUSEMOVE:
-        case WM_LBUTTONDOWN: {
-            WindowEvent event;
+        case WM_LBUTTONDOWN:
             event.kind = message == WM_MOUSEMOVE ? WindowEventKind::MouseMove
                                                  : WindowEventKind::MouseDown;
             event.x = GET_X_LPARAM(lParam);
             event.y = GET_Y_LPARAM(lParam);
-            if (owner->windowInput(event)) {
-                return 0;
-            }
             break;
-        }
+        case WM_LBUTTONUP:
+            event.kind = WindowEventKind::MouseUp;
+            break;
         case WM_MOUSEWHEEL: {
             // The wheel message carries screen coordinates.
             POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             ScreenToClient(window, &point);
-            WindowEvent event;
             event.kind = WindowEventKind::Wheel;
             event.x = point.x;
             event.y = point.y;
             event.wheelDelta = GET_WHEEL_DELTA_WPARAM(wParam);
-            if (owner->windowInput(event)) {
-                return 0;
-            }
             break;
         }
-        case WM_CHAR: {
-            WindowEvent event;
+        case WM_CHAR:
             event.kind = WindowEventKind::Char;
             event.codeUnit = static_cast<char16_t>(wParam);
-            if (owner->windowInput(event)) {
-                return 0;
-            }
             break;
-        }
+        case WM_KEYDOWN:
+            event.kind = WindowEventKind::KeyDown;
+            event.virtualKey = static_cast<uint32_t>(wParam);
+            break;
+        case WM_CAPTURECHANGED:
+            event.kind = WindowEventKind::CaptureLost;
+            break;
+        case WM_SETCURSOR:
+            event.kind = WindowEventKind::SetCursor;
+            break;
         default:
-            break;
+            return DefWindowProcW(window, message, wParam, lParam);
     }
-    return DefWindowProcW(window, message, wParam, lParam);
+    const WindowEventReply reply = owner->windowInput(event);
+    if (reply.captureMouse) {
+        SetCapture(window);
+    }
+    if (reply.releaseMouse) {
+        ReleaseCapture();
+    }
+    if (!reply.handled) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    if (event.kind == WindowEventKind::SetCursor) {
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        return TRUE;
+    }
+    return 0;
 }
 
 BOOL CALLBACK collectWindow(HWND window, LPARAM parameter) {

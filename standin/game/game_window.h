@@ -50,6 +50,11 @@ public:
     // from the user, which scrolls up).
     bool wheel(double x, double y, double notches, std::string& error);
     bool pressKey(std::uint32_t virtualKey, std::string& error);  // the physical key path
+    // The physical key pressed (down) or released (up) alone, so that it can be held.
+    bool setKey(std::uint32_t virtualKey, bool down, std::string& error);
+    // Left button down at client pixel (x1, y1), the mouse moved to (x2, y2) in a few steps,
+    // then the button released there.
+    bool drag(double x1, double y1, double x2, double y2, std::string& error);
     bool typeText(const std::u16string& text, std::string& error);
     bool paste(const std::u16string& text, std::string& error);  // clipboard, then Ctrl+V
     // A screenshot's wait for the plug-in's overlay to show what the steps before it changed

@@ -87,6 +87,16 @@ bool GameWindow::pressKey(std::uint32_t, std::string& error) {
     return false;
 }
 
+bool GameWindow::setKey(std::uint32_t, bool, std::string& error) {
+    error = "no physical keyboard in a headless run";
+    return false;
+}
+
+bool GameWindow::drag(double, double, double, double, std::string& error) {
+    error = "no mouse in a headless run";
+    return false;
+}
+
 bool GameWindow::typeText(const std::u16string&, std::string& error) {
     error = "no window to type into in a headless run";
     return false;

@@ -532,6 +532,38 @@ bool GameWindow::pressKey(std::uint32_t virtualKey, std::string& error) {
     return sendInputs(inputs, error);
 }
 
+bool GameWindow::setKey(std::uint32_t virtualKey, bool down, std::string& error) {
+    const WORD scan = WORD(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+    std::vector<INPUT> inputs = {keyInput(WORD(virtualKey), scan, down ? 0 : KEYEVENTF_KEYUP)};
+    return sendInputs(inputs, error);
+}
+
+bool GameWindow::drag(double x1, double y1, double x2, double y2, std::string& error) {
+    if (!moveMouse(x1, y1, error)) {
+        return false;
+    }
+    std::vector<INPUT> inputs(1);
+    inputs[0].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    if (!sendInputs(inputs, error)) {
+        return false;
+    }
+    // Each step is its own message, with a pause for the overlay's message pump, so that the
+    // drag is seen as a series of moves and not only its end.
+    constexpr int kSteps = 8;
+    for (int i = 1; i <= kSteps; ++i) {
+        Sleep(30);
+        const double t = double(i) / kSteps;
+        if (!moveMouse(x1 + (x2 - x1) * t, y1 + (y2 - y1) * t, error)) {
+            break;
+        }
+    }
+    // Held at the end long enough for the overlay to draw a frame at the last point.
+    Sleep(300);
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    return sendInputs(inputs, error) && error.empty();
+}
+
 bool GameWindow::typeText(const std::u16string& text, std::string& error) {
     std::vector<INPUT> inputs;
     for (char16_t unit : text) {

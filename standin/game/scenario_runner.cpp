@@ -385,13 +385,25 @@ private:
                 return Action::Invalid;
             }
             game_.pressKey(vk);
-        } else if (c == "key_down" || c == "key_up") {
+        } else if (c == "key_down" || c == "key_up" || c == "host_key" || c == "physical_key" ||
+                   c == "physical_down" || c == "physical_up") {
             const std::uint32_t vk = virtualKeyOf(a[0].text);
             if (vk == 0) {
                 error = "unknown key '" + a[0].text + "'";
                 return Action::Invalid;
             }
-            game_.host().keyEvent(vk, c == "key_down");
+            if (c == "host_key") {
+                game_.host().pressKey(vk);
+            } else if (c == "physical_key") {
+                return windowAction(window.pressKey(vk, error));
+            } else if (c == "physical_down" || c == "physical_up") {
+                return windowAction(window.setKey(vk, c == "physical_down", error));
+            } else {
+                game_.host().keyEvent(vk, c == "key_down");
+            }
+        } else if (c == "drag") {
+            return windowAction(
+                window.drag(a[0].number, a[1].number, a[2].number, a[3].number, error));
         } else if (c == "click") {
             return windowAction(window.click(a[0].number, a[1].number, error));
         } else if (c == "move_mouse") {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "input_fixture.h"
 #include "ui/layers.h"
 #include "ui/menu_panel.h"
 
@@ -14,6 +15,10 @@ struct InputFixture : ::testing::Test {
     InputFixture() {
         state = std::make_unique<OverlayState>();
         state->strings.load(std::filesystem::path(), "en");
+        state->settingsPath = std::filesystem::temp_directory_path() / "kmap-tests" / "input" /
+                              "menu-clicks.ini";
+        std::filesystem::create_directories(state->settingsPath.parent_path());
+        input.services = &services;
         state->settings.source = DataSource::MapGenie;
         state->menuOpen = true;
         state->viewWidth = 1280;
@@ -49,6 +54,7 @@ struct InputFixture : ::testing::Test {
     std::unique_ptr<OverlayState> state;
     bool dirtyAfterClick = false;  // searchDirty as the click left it, before the next frame
     GameBridge bridge;
+    test::FakeServices services;
     OverlayInput input;
     std::vector<bool> calls;
 };
@@ -125,7 +131,7 @@ TEST_F(InputFixture, ListClicksSelectTheRowUnderThePointer) {
         int32_t selected;
     };
     // 30.9 below the top is still row 0, 31 is row 1; with the list scrolled 31 further the
-    // same point is one row on. Rows 10, 13 and 14 carry buttons on their right, so click left.
+    // same point is one row on. Each click also runs the row's setting command. Rows 10, 13 and 14 carry buttons on their right, so click left.
     for (const Case& c : {Case{list.top + 30.9f, 0}, Case{list.top + 31, 1}}) {
         input.mouseDown(*state, bridge, PlayerState{}, list.left + 20, c.y);
         EXPECT_EQ(state->selectedRow, c.selected) << c.y;
@@ -138,6 +144,7 @@ TEST_F(InputFixture, ListClicksSelectTheRowUnderThePointer) {
     // Below the last row of a short list nothing is selected.
     state->menuTab = MenuTab::Search;
     state->searchResults = {MarkerRef{1, 0}, MarkerRef{1, 1}};
+    state->searchDirty = false;  // the language row clicked above asked for a new search
     state->menuScroll = 0;
     drawMenu();
     ASSERT_EQ(state->selectedRow, 1);  // kept within the two rows
@@ -166,15 +173,15 @@ TEST_F(InputFixture, WheelScrollsTheMenuWithinItsRange) {
 TEST_F(InputFixture, MenuKeyFromTheKeyboardCallbackTogglesTheMenu) {
     bridge.menuKeyPressed = true;
     state->toastTimeLeft = 0.01;
-    input.frame(*state, bridge, 0.05);
+    input.frame(*state, bridge, PlayerState{}, nullptr, 96.0f, 0.05);
     EXPECT_EQ(calls, std::vector<bool>{false});
     EXPECT_FALSE(bridge.menuKeyPressed);
     EXPECT_DOUBLE_EQ(state->toastTimeLeft, 0.0);
     EXPECT_DOUBLE_EQ(state->clockSeconds, 0.05);
-    input.frame(*state, bridge, 0.05);
+    input.frame(*state, bridge, PlayerState{}, nullptr, 96.0f, 0.05);
     EXPECT_EQ(calls.size(), 1u);
     bridge.menuKeyPressed = true;
-    input.frame(*state, bridge, 0.05);
+    input.frame(*state, bridge, PlayerState{}, nullptr, 96.0f, 0.05);
     EXPECT_EQ(calls, (std::vector<bool>{false, true}));
 }
 

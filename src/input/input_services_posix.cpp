@@ -1,0 +1,28 @@
+#include "input/input_services.h"
+
+namespace kmap {
+
+namespace {
+
+// The headless shell: no keyboard, mouse or clipboard of its own, and (as its window samples
+// say) the game is always in the foreground.
+struct HeadlessInputServices final : InputServices {
+    bool keyDown(uint32_t) override { return false; }
+    bool controlHeld() override { return false; }
+    bool cursorPosition(int32_t&, int32_t&) override { return false; }
+    bool screenToClient(void*, int32_t&, int32_t&) override { return false; }
+    bool foregroundInProcess() override { return true; }
+    bool clipboardText(std::u16string& text) override {
+        text.clear();
+        return false;
+    }
+};
+
+}  // namespace
+
+InputServices& platformInputServices() {
+    static auto* services = new HeadlessInputServices();
+    return *services;
+}
+
+}  // namespace kmap
