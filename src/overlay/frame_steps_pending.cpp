@@ -5,10 +5,6 @@
 
 namespace kmap {
 
-void matchGameFinds(OverlayState&, const GameItemCatalog&, LearnedItems&, DrainedFinds&) {}
-
-void chooseBlipTargets(OverlayState&, const PlayerState&, std::vector<BlipTarget>&) {}
-
 void runInputFrame(OverlayState&, GameBridge&, const PlayerState&, WindowHandle, float, double) {}
 
 }  // namespace kmap
