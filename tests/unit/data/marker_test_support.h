@@ -61,6 +61,15 @@ inline void writeFile(const std::filesystem::path& path, std::string_view bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Takes the write permission away (on Windows: sets the read-only attribute), or gives it back.
+inline void setReadOnly(const std::filesystem::path& file, bool readOnly) {
+    const auto write = std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                       std::filesystem::perms::others_write;
+    std::filesystem::permissions(file, readOnly ? write : std::filesystem::perms::owner_write,
+                                 readOnly ? std::filesystem::perm_options::remove
+                                          : std::filesystem::perm_options::add);
+}
+
 inline std::string readFile(const std::filesystem::path& path) {
     return platform::readWholeFile(path).value_or("<missing>");
 }

@@ -15,15 +15,8 @@ namespace {
 using testing::LogCapture;
 using testing::readFile;
 using testing::ScratchFolder;
+using testing::setReadOnly;
 using testing::writeFile;
-
-void setReadOnly(const std::filesystem::path& file, bool readOnly) {
-    const auto write = std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                       std::filesystem::perms::others_write;
-    std::filesystem::permissions(file, readOnly ? write : std::filesystem::perms::owner_write,
-                                 readOnly ? std::filesystem::perm_options::remove
-                                          : std::filesystem::perm_options::add);
-}
 
 // A user who made the settings or the progress read-only keeps them as they are: the save
 // fails, says so once, and neither replaces nor sets aside the file.
