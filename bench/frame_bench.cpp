@@ -1,8 +1,10 @@
 // One overlay frame's CPU work with the map open: the camera read with motion sync, the
 // projection size check, and the frame composed into the draw list (projection, filters,
-// culling, pins) for 1,000 / 10,000 / 50,000 markers of the shown source. The baseline is the
-// projection of every marker alone, in the same run. "allocs/frame" counts heap allocations
-// per frame once warm.
+// culling, pins) for 1,000 / 10,000 / 50,000 markers of the shown source. The baselines, in
+// the same run: the projection of every marker alone for the pins-only frame, and the
+// pins-only frame for the frame with the status banner, the tracker and a pinned marker's
+// detail card. The nearby HUD frame (map closed) scans every marker too. "allocs/frame" counts
+// heap allocations per frame once warm.
 
 #include <benchmark/benchmark.h>
 
@@ -50,8 +52,9 @@ struct World {
     PlayerState player;
 };
 
-// Markers spread evenly over the 8 x 8 km map, 20 categories, every tenth one collected; the
-// camera shows 4000 m from top to bottom, so about a third of the markers are on screen.
+// Markers spread evenly over the 8 x 8 km map, 20 categories in 8 groups, every tenth one
+// collected; the camera shows 4000 m from top to bottom, so about a third of the markers are
+// on screen. The banner, the tracker and the HUD are off: each benchmark turns on its layers.
 std::unique_ptr<World> makeWorld(int markerCount) {
     auto world = std::make_unique<World>();
     if (!world->image.create(standin::CameraPose{0.0, 0.0, 1.0, 0.0})) {
@@ -61,6 +64,9 @@ std::unique_ptr<World> makeWorld(int markerCount) {
     world->image.writeFrame(0.0);
     OverlayState& state = *world->state;
     state.settings.source = DataSource::MapGenie;
+    state.settings.show_map_banner = false;
+    state.settings.show_tracker = false;
+    state.strings.load({}, "");
     MarkerDatabase& database = state.markers.databaseOf(kSourceMapGenie);
     database.source = kSourceMapGenie;
     database.loaded = true;
@@ -69,7 +75,18 @@ std::unique_ptr<World> makeWorld(int markerCount) {
         category.source = kSourceMapGenie;
         category.color = 0x204080u + static_cast<uint32_t>(c) * 0x0A0A0Au;
         category.visible = c != 19;
+        category.displayName = u"Category";
+        category.groupIndex = c % 8;
         database.categories.push_back(category);
+    }
+    for (int g = 0; g < 8; ++g) {
+        Group group;
+        group.source = kSourceMapGenie;
+        group.displayName = u"Collectible group";
+        for (int c = g; c < 20; c += 8) {
+            group.categoryIndices.push_back(c);
+        }
+        database.groups.push_back(std::move(group));
     }
     std::mt19937 random(7);
     std::uniform_real_distribution<double> position(-4000.0, 4000.0);
@@ -81,8 +98,12 @@ std::unique_ptr<World> makeWorld(int markerCount) {
         marker.key = markerKey(kSourceMapGenie, marker.id);
         marker.wx = position(random);
         marker.wy = position(random);
+        marker.displayTitle = u"Collectible";
+        Category& category = database.categories[static_cast<size_t>(marker.categoryIndex)];
+        ++category.total;
         if (i % 10 == 0) {
             state.markers.progress.collected.insert(marker.key);
+            ++category.collected;
         }
         database.markers.push_back(std::move(marker));
     }
@@ -96,28 +117,97 @@ void frame(World& world, double now) {
     drawFrame(state, world.player, 1920.0f, 1080.0f);
 }
 
+// Runs `step` five times to warm up, then once per iteration, and reports the heap allocations
+// per iteration and the size of the last draw list.
+template <typename Step>
+void measure(benchmark::State& run, World& world, Step step) {
+    for (int warm = 0; warm < 5; ++warm) {
+        step();
+    }
+    const uint64_t before = allocations.load();
+    uint64_t frames = 0;
+    for (auto _ : run) {
+        step();
+        ++frames;
+    }
+    run.counters["allocs/frame"] =
+        static_cast<double>(allocations.load() - before) / static_cast<double>(frames);
+    run.counters["pins"] = static_cast<double>(world.state->pinHits.size());
+    run.counters["commands"] = static_cast<double>(world.state->drawList.size());
+}
+
+void measureFrames(benchmark::State& run, World& world) {
+    double now = 1.0;
+    measure(run, world, [&] { frame(world, now += 0.016); });
+}
+
+// A pinned marker with a guide text and a valid player near the map's centre.
+void pinAMarker(World& world) {
+    OverlayState& state = *world.state;
+    state.pinned = MarkerRef{kSourceMapGenie, 1};
+    state.markers.databaseOf(kSourceMapGenie).markers[1].displayDesc = std::u16string(600, u'x');
+    world.player.valid = true;
+    world.player.x = 120.0;
+    world.player.y = -80.0;
+}
+
+// The pins alone.
 void BM_OverlayFrame(benchmark::State& run) {
     auto world = makeWorld(static_cast<int>(run.range(0)));
     if (world == nullptr) {
         run.SkipWithError("module image could not be created");
         return;
     }
-    double now = 1.0;
-    for (int warm = 0; warm < 5; ++warm) {
-        frame(*world, now += 0.016);
-    }
-    const uint64_t before = allocations.load();
-    uint64_t frames = 0;
-    for (auto _ : run) {
-        frame(*world, now += 0.016);
-        ++frames;
-    }
-    run.counters["allocs/frame"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(frames);
-    run.counters["pins"] = static_cast<double>(world->state->pinHits.size());
-    run.counters["commands"] = static_cast<double>(world->state->drawList.size());
+    measureFrames(run, *world);
 }
 BENCHMARK(BM_OverlayFrame)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+// The pins with the banner, the tracker and the card of a pinned marker.
+void BM_OverlayFrameWithPanels(benchmark::State& run) {
+    auto world = makeWorld(static_cast<int>(run.range(0)));
+    if (world == nullptr) {
+        run.SkipWithError("module image could not be created");
+        return;
+    }
+    world->state->settings.show_map_banner = true;
+    world->state->settings.show_tracker = true;
+    pinAMarker(*world);
+    measureFrames(run, *world);
+}
+BENCHMARK(BM_OverlayFrameWithPanels)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The three panels of that frame alone (banner, tracker, card), without the pins.
+void BM_PanelLayersOnly(benchmark::State& run) {
+    auto world = makeWorld(static_cast<int>(run.range(0)));
+    if (world == nullptr) {
+        run.SkipWithError("module image could not be created");
+        return;
+    }
+    pinAMarker(*world);
+    OverlayState& state = *world->state;
+    measure(run, *world, [&] {
+        state.drawList.clear();
+        drawStatusBanner(state, world->player);
+        drawTracker(state);
+        drawDetailCard(state, world->player, state.pinned);
+    });
+}
+BENCHMARK(BM_PanelLayersOnly)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The map closed: the nearby HUD, which looks at every marker's distance.
+void BM_NearbyHudFrame(benchmark::State& run) {
+    auto world = makeWorld(static_cast<int>(run.range(0)));
+    if (world == nullptr) {
+        run.SkipWithError("module image could not be created");
+        return;
+    }
+    world->state->settings.show_nearby_hud = true;
+    pinAMarker(*world);
+    world->state->pinned = MarkerRef{};
+    OverlayState& state = *world->state;
+    measure(run, *world, [&] { drawFrame(state, world->player, 1920.0f, 1080.0f); });
+}
+BENCHMARK(BM_NearbyHudFrame)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // Baseline: the projection of every marker, nothing else.
 void BM_ProjectionOnly(benchmark::State& run) {

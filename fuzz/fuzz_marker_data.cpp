@@ -60,6 +60,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const kmap::MarkerDatabase& db : store.databases) {
         checkDatabase(db);
     }
+    // Records beyond the limits are read over: the same texts are accepted and what is kept is
+    // consistent and within them.
+    kmap::MarkerLimits limits;
+    limits.markers = 2;
+    limits.groups = 2;
+    limits.categories = 2;
+    limits.regions = 2;
+    kmap::MarkerDatabase limited;
+    check(limited.parse(text, kmap::kSourceMapGenie, collected, limits) == gs);
+    check(limited.markers.size() <= 2 && limited.groups.size() <= 2 &&
+          limited.categories.size() <= 2 && limited.regions.size() <= 2);
+    check(limited.cut || limited.markers.size() == store.databases[1].markers.size());
+    checkDatabase(limited);
     // The same bytes as a local text file for the MapGenie data.
     (void)store.applyMarkerTextsFrom(text);
 

@@ -1,5 +1,6 @@
 #include "core/keyboard.h"
 
+#include "core/fault_barrier.h"
 #include "core/game_bridge.h"
 
 namespace kmap {
@@ -9,11 +10,9 @@ KeyBindings& keyBindings() {
     return bindings;
 }
 
-void keyboardCallback(uint32_t key, uint16_t, uint8_t, int32_t, int32_t, int32_t wasDownBefore,
-                      int32_t isUpNow) {
-    if (isUpNow != 0 || wasDownBefore != 0 || key == 0) {
-        return;
-    }
+namespace {
+
+void raiseKeyFlag(uint32_t key) {
     const KeyBindings& keys = keyBindings();
     GameBridge& bridge = gameBridge();
     if (key == keys.menuKey.load(std::memory_order_relaxed)) {
@@ -38,6 +37,17 @@ void keyboardCallback(uint32_t key, uint16_t, uint8_t, int32_t, int32_t, int32_t
     } else if (key == kVirtualKeyCloseBracket) {
         bridge.syncDelaySteps.fetch_add(1);
     }
+}
+
+}  // namespace
+
+void keyboardCallback(uint32_t key, uint16_t, uint8_t, int32_t, int32_t, int32_t wasDownBefore,
+                      int32_t isUpNow) {
+    // After an unload began or a fault stopped the plug-in, keys mean nothing any more.
+    if (isUpNow != 0 || wasDownBefore != 0 || key == 0 || gameBridge().quit.load()) {
+        return;
+    }
+    runGuarded("the keyboard callback", [key] { raiseKeyFlag(key); });
 }
 
 }  // namespace kmap

@@ -27,7 +27,9 @@ inline constexpr uint32_t kVirtualKeyCloseBracket = 221;  // ']'
 // Registered with the host at process attach; runs on whatever thread the host calls it from.
 // Only a fresh press counts (no repeat, no release). The menu and toggle keys always count;
 // quick-collect, quick-teleport, Tab and the brackets only while the map is open and the overlay
-// is not interactive. It only sets key flags of the bridge and moves syncDelaySteps.
+// is not interactive. It only sets key flags of the bridge and moves syncDelaySteps. Once the
+// bridge's quit flag is set (an unload, or a fault that made the plug-in inert) it ignores every
+// key. It never throws.
 void keyboardCallback(uint32_t key, uint16_t repeats, uint8_t scanCode, int32_t isExtended,
                       int32_t isWithAlt, int32_t wasDownBefore, int32_t isUpNow);
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "core/fault_barrier.h"
 #include "core/game_bridge.h"
 #include "core/host_module.h"
 #include "core/keyboard.h"
@@ -91,8 +92,9 @@ bool bindHost() {
     return bound;
 }
 
-void processAttach(void* module) {
-    theModule.store(module);
+namespace {
+
+void attachToHost(void* module) {
     if (!bindHost()) {
         platform::debugOutput(kHostMissingLine);
         platform::debugOutput("\n");
@@ -106,14 +108,7 @@ void processAttach(void* module) {
     scriptRegistered.store(true);
 }
 
-void processDetach(bool reservedIsNull) {
-    gameBridge().quit.store(true);
-    // When the process is ending, every other thread is already gone, possibly inside the host
-    // holding one of its locks: a call into the host here could wait forever and hang the game
-    // on exit. The registrations end with the process anyway.
-    if (!reservedIsNull) {
-        return;
-    }
+void detachFromHost() {
     if (scriptRegistered.exchange(false)) {
         const HostApi& host = hostApi();
         if (host.keyboardHandlerUnregister != nullptr) {
@@ -126,6 +121,24 @@ void processDetach(bool reservedIsNull) {
     if (OverlayStopHook stop = overlayStopHook.load()) {
         stop();
     }
+}
+
+}  // namespace
+
+void processAttach(void* module) {
+    theModule.store(module);
+    runGuarded("the plug-in's start", [module] { attachToHost(module); });
+}
+
+void processDetach(bool reservedIsNull) {
+    gameBridge().quit.store(true);
+    // When the process is ending, every other thread is already gone, possibly inside the host
+    // holding one of its locks: a call into the host here could wait forever and hang the game
+    // on exit. The registrations end with the process anyway.
+    if (!reservedIsNull) {
+        return;
+    }
+    runGuarded("the plug-in's unload", detachFromHost);
 }
 
 void* pluginModule() {

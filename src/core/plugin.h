@@ -41,6 +41,8 @@ inline constexpr const char* kHostEntryNames[17] = {
 
 // Stores the module handle, binds the host and registers the keyboard callback and scriptMain.
 // Without a usable host it writes kHostMissingLine to the debugger output and stays inert.
+// Neither call throws: an error inside is logged and leaves the plug-in inert
+// (core/fault_barrier.h).
 void processAttach(void* module);
 
 // Sets the bridge's quit flag. When the library is being unloaded (the loader's reserved

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "core/log.h"
@@ -18,25 +19,6 @@ namespace {
 
 constexpr uint32_t kDefaultGroupColor = 0x38E8FF;
 
-// The member when it exists and has the kind, else nullptr (a wrong kind counts as absent).
-JsonValue* member(JsonValue& object, std::string_view key, JsonKind kind) {
-    if (object.kind != JsonKind::Object) {
-        return nullptr;
-    }
-    const auto it = object.members.find(key);
-    if (it == object.members.end() || it->second.kind != kind) {
-        return nullptr;
-    }
-    return &it->second;
-}
-
-// Moves a string member out of the document: the document is thrown away after loading, and
-// the data files are large enough for the copies to matter.
-std::string takeString(JsonValue& object, std::string_view key) {
-    JsonValue* value = member(object, key, JsonKind::String);
-    return value != nullptr ? std::move(value->text) : std::string();
-}
-
 int32_t int32FromNumber(double value) {
     if (std::isnan(value)) {
         return 0;
@@ -50,103 +32,326 @@ int32_t int32FromNumber(double value) {
     return static_cast<int32_t>(value);
 }
 
-std::array<int32_t, 4> readIconRect(JsonValue& object) {
-    std::array<int32_t, 4> rect{};
-    const JsonValue* array = member(object, "iconRect", JsonKind::Array);
-    if (array == nullptr || array->items.size() != rect.size()) {
-        return rect;
-    }
-    for (size_t i = 0; i < rect.size(); ++i) {
-        const JsonValue& item = array->items[i];
-        rect[i] = item.kind == JsonKind::Number ? int32FromNumber(item.number) : 0;
-    }
-    return rect;
-}
+// A category as its group's array gives it, before the group's own colour (which may come
+// later in the group's object) is known.
+struct PendingCategory {
+    Category category;
+    std::string colorText;
+};
 
-void readGroups(MarkerDatabase& db, JsonValue& groups) {
-    if (groups.kind != JsonKind::Array) {
-        return;
+// Reads a data file straight into the database, accepting exactly the texts that parseJson
+// accepts as an object (the same syntax, the same nesting bound). No document of the file, nor
+// of any part of it, is ever built: values the schema does not use are read over and kept
+// nowhere, so the memory a file takes is that of the records it gives, and the limits bound
+// those. A record beyond its limit is read over like an unknown member and sets `db.cut`.
+//
+// In each object the last of duplicate members wins and a member of another kind than the
+// schema's counts as absent, as they would in a document.
+class DataFileReader {
+public:
+    DataFileReader(std::string_view text, MarkerDatabase& db, const MarkerLimits& limits)
+        : text_(text), db_(db), limits_(limits) {}
+
+    // False when the text is not one JSON object.
+    bool read() {
+        size_t at = text_.size() > 2 && text_.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+        skipWhitespace(text_, at);
+        if (at >= text_.size() || text_[at] != '{') {
+            return false;  // not JSON, or a root of another kind
+        }
+        return forEachJsonMember(text_, at, [this](const std::string& key, size_t& p) {
+            if (key == "markers") {
+                db_.markers.clear();
+                return isArray(p) ? readMarkers(p) : skip(p, 1);
+            }
+            if (key == "groups") {
+                db_.groups.clear();
+                db_.categories.clear();
+                db_.categoryIndexById.clear();
+                return isArray(p) ? readGroups(p) : skip(p, 1);
+            }
+            if (key == "regions") {
+                db_.regions.clear();
+                return isArray(p) ? readRegions(p) : skip(p, 1);
+            }
+            return skip(p, 1);
+        });
     }
-    db.groups.reserve(groups.items.size());
-    for (JsonValue& item : groups.items) {
-        Group group;
-        group.id = id32FromNumber(item.getNumber("id", 0.0));
-        group.source = db.source;
-        group.name = takeString(item, "name");
-        group.displayName = toWide(group.name);
-        group.color = parseColor(item.getString("color", ""), kDefaultGroupColor);
-        const int32_t groupIndex = static_cast<int32_t>(db.groups.size());
-        if (JsonValue* categories = member(item, "categories", JsonKind::Array)) {
-            for (JsonValue& entry : categories->items) {
-                Category category;
-                category.id = id32FromNumber(entry.getNumber("id", 0.0));
+
+private:
+    // Cursor on the value (after white space) when it is an array or an object.
+    bool isArray(size_t& at) {
+        skipWhitespace(text_, at);
+        return at < text_.size() && text_[at] == '[';
+    }
+    bool isObject(size_t& at) {
+        skipWhitespace(text_, at);
+        return at < text_.size() && text_[at] == '{';
+    }
+
+    // Reads over one value that has `depth` containers around it.
+    bool skip(size_t& at, int depth) {
+        skipWhitespace(text_, at);
+        if (at >= text_.size()) {
+            return false;
+        }
+        const char c = text_[at];
+        if (c != '[' && c != '{') {
+            return parseValue(text_, at, scalar_);
+        }
+        if (depth >= kMaxJsonDepth) {
+            return false;
+        }
+        if (c == '[') {
+            return forEachJsonElement(text_, at, [&](size_t& p) { return skip(p, depth + 1); });
+        }
+        return forEachJsonMember(text_, at,
+                                 [&](const std::string&, size_t& p) { return skip(p, depth + 1); });
+    }
+
+    // A member's value: a scalar lands in scalar_; an array or object is read over and leaves a
+    // Null there, which no member of the schema accepts.
+    bool readScalar(size_t& at, int depth) {
+        if (isArray(at) || isObject(at)) {
+            const bool ok = skip(at, depth);
+            scalar_ = JsonValue{};
+            return ok;
+        }
+        return parseValue(text_, at, scalar_);
+    }
+    bool readNumber(size_t& at, int depth, double& out) {
+        if (!readScalar(at, depth)) {
+            return false;
+        }
+        out = scalar_.kind == JsonKind::Number ? scalar_.number : 0.0;
+        return true;
+    }
+    // Moves the text out of scalar_: the data files are large enough for copies to matter.
+    bool readText(size_t& at, int depth, std::string& out) {
+        if (!readScalar(at, depth)) {
+            return false;
+        }
+        out = scalar_.kind == JsonKind::String ? std::move(scalar_.text) : std::string();
+        return true;
+    }
+
+    bool readId32(size_t& at, int depth, int32_t& out) {
+        double number = 0.0;
+        const bool ok = readNumber(at, depth, number);
+        out = id32FromNumber(number);
+        return ok;
+    }
+
+    // The members groups and categories share: "id", "name" and "color". Empty when `key` is
+    // none of them, else whether the value was read.
+    std::optional<bool> readHeading(const std::string& key, size_t& at, int depth, int32_t& id,
+                                    std::string& name, std::string& colorText) {
+        if (key == "id") {
+            return readId32(at, depth, id);
+        }
+        if (key == "name") {
+            return readText(at, depth, name);
+        }
+        if (key == "color") {
+            return readText(at, depth, colorText);
+        }
+        return std::nullopt;
+    }
+
+    // Walks an array of records whose elements stand `depth` containers deep: `read(cursor)`
+    // reads one while `kept()` is below `limit`; the elements after that are read over.
+    template <typename Kept, typename Read>
+    bool readRecords(size_t& at, int depth, size_t limit, Kept kept, Read read) {
+        return forEachJsonElement(text_, at, [&](size_t& p) {
+            if (kept() >= limit) {
+                db_.cut = true;
+                return skip(p, depth);
+            }
+            return read(p);
+        });
+    }
+
+    bool readMarkers(size_t& at) {
+        const auto kept = [this] { return db_.markers.size(); };
+        return readRecords(at, 2, limits_.markers, kept, [this](size_t& p) {
+            Marker& marker = db_.markers.emplace_back();
+            marker.source = db_.source;
+            if (!readMarker(p, marker)) {
+                return false;
+            }
+            marker.key = markerKey(db_.source, marker.id);
+            marker.displayTitle = toWide(marker.title);
+            marker.titleLower = toLowerAscii(marker.title);
+            marker.displayDesc = toWide(marker.desc);
+            return true;
+        });
+    }
+
+    // An element that is not an object gives a marker of defaults.
+    bool readMarker(size_t& at, Marker& marker) {
+        if (!isObject(at)) {
+            return skip(at, 2);
+        }
+        return forEachJsonMember(text_, at, [&](const std::string& key, size_t& p) {
+            double number = 0.0;
+            if (key == "title") {
+                return readText(p, 3, marker.title);
+            }
+            if (key == "desc") {
+                return readText(p, 3, marker.desc);
+            }
+            if (key == "id") {
+                const bool ok = readNumber(p, 3, number);
+                marker.id = idFromNumber(number);
+                return ok;
+            }
+            if (key == "catId") {
+                return readId32(p, 3, marker.catId);
+            }
+            double* position = key == "tx"   ? &marker.tx
+                               : key == "ty" ? &marker.ty
+                               : key == "wx" ? &marker.wx
+                               : key == "wy" ? &marker.wy
+                                             : nullptr;
+            return position != nullptr ? readNumber(p, 3, *position) : skip(p, 3);
+        });
+    }
+
+    bool readGroups(size_t& at) {
+        const auto kept = [this] { return db_.groups.size(); };
+        return readRecords(at, 2, limits_.groups, kept, [this](size_t& p) {
+            Group group;
+            group.source = db_.source;
+            std::string colorText;
+            pending_.clear();
+            if (!readGroup(p, group, colorText)) {
+                return false;
+            }
+            group.displayName = toWide(group.name);
+            group.color = parseColor(colorText, kDefaultGroupColor);
+            const int32_t groupIndex = static_cast<int32_t>(db_.groups.size());
+            for (PendingCategory& entry : pending_) {
+                Category& category = entry.category;
                 category.groupIndex = groupIndex;
-                category.source = db.source;
-                category.name = takeString(entry, "name");
                 category.displayName = toWide(category.name);
-                category.color = parseColor(entry.getString("color", ""), group.color);
-                category.iconRect = readIconRect(entry);
-                const int32_t position = static_cast<int32_t>(db.categories.size());
+                category.color = parseColor(entry.colorText, group.color);
+                const int32_t position = static_cast<int32_t>(db_.categories.size());
                 // A later category with the same id takes the id over.
-                db.categoryIndexById[category.id] = position;
+                db_.categoryIndexById[category.id] = position;
                 group.categoryIndices.push_back(position);
-                db.categories.push_back(std::move(category));
+                db_.categories.push_back(std::move(category));
             }
-        }
-        db.groups.push_back(std::move(group));
+            db_.groups.push_back(std::move(group));
+            return true;
+        });
     }
-}
 
-void readRegions(MarkerDatabase& db, JsonValue& regions) {
-    if (regions.kind != JsonKind::Array) {
-        return;
-    }
-    for (JsonValue& item : regions.items) {
-        Region region;
-        region.name = takeString(item, "name");
-        if (region.name.empty()) {
-            continue;
+    // An element that is not an object gives a group of defaults without categories.
+    bool readGroup(size_t& at, Group& group, std::string& colorText) {
+        if (!isObject(at)) {
+            return skip(at, 2);
         }
-        region.displayName = toWide(region.name);
-        region.tx = item.getNumber("tx", 0.0);
-        region.ty = item.getNumber("ty", 0.0);
-        db.regions.push_back(std::move(region));
-    }
-}
-
-// One element of "markers", read member by member (each key occurs once in an object).
-Marker markerFrom(JsonValue& item, int32_t source) {
-    Marker marker;
-    marker.source = source;
-    if (item.kind == JsonKind::Object) {
-        for (auto& [key, value] : item.members) {
-            const bool isNumber = value.kind == JsonKind::Number;
-            const bool isString = value.kind == JsonKind::String;
-            if (key == "id" && isNumber) {
-                marker.id = idFromNumber(value.number);
-            } else if (key == "catId" && isNumber) {
-                marker.catId = id32FromNumber(value.number);
-            } else if (key == "title" && isString) {
-                marker.title = std::move(value.text);
-            } else if (key == "desc" && isString) {
-                marker.desc = std::move(value.text);
-            } else if (key == "tx" && isNumber) {
-                marker.tx = value.number;
-            } else if (key == "ty" && isNumber) {
-                marker.ty = value.number;
-            } else if (key == "wx" && isNumber) {
-                marker.wx = value.number;
-            } else if (key == "wy" && isNumber) {
-                marker.wy = value.number;
+        return forEachJsonMember(text_, at, [&](const std::string& key, size_t& p) {
+            if (const std::optional<bool> read =
+                    readHeading(key, p, 3, group.id, group.name, colorText)) {
+                return *read;
             }
-        }
+            if (key == "categories") {
+                pending_.clear();
+                return isArray(p) ? readCategories(p) : skip(p, 3);
+            }
+            return skip(p, 3);
+        });
     }
-    marker.key = markerKey(source, marker.id);
-    marker.displayTitle = toWide(marker.title);
-    marker.titleLower = toLowerAscii(marker.title);
-    marker.displayDesc = toWide(marker.desc);
-    return marker;
-}
+
+    bool readCategories(size_t& at) {
+        const auto kept = [this] { return db_.categories.size() + pending_.size(); };
+        return readRecords(at, 4, limits_.categories, kept, [this](size_t& p) {
+            PendingCategory& entry = pending_.emplace_back();
+            entry.category.source = db_.source;
+            return readCategory(p, entry);
+        });
+    }
+
+    // An element that is not an object gives a category of defaults.
+    bool readCategory(size_t& at, PendingCategory& entry) {
+        if (!isObject(at)) {
+            return skip(at, 4);
+        }
+        Category& category = entry.category;
+        return forEachJsonMember(text_, at, [&](const std::string& key, size_t& p) {
+            if (const std::optional<bool> read =
+                    readHeading(key, p, 5, category.id, category.name, entry.colorText)) {
+                return *read;
+            }
+            if (key == "iconRect") {
+                category.iconRect = {};
+                return isArray(p) ? readIconRect(p, category.iconRect) : skip(p, 5);
+            }
+            return skip(p, 5);
+        });
+    }
+
+    // Exactly four elements, or none of them counts; a non-number element is 0.
+    bool readIconRect(size_t& at, std::array<int32_t, 4>& rect) {
+        size_t count = 0;
+        std::array<int32_t, 4> read{};
+        const bool ok = forEachJsonElement(text_, at, [&](size_t& p) {
+            if (count >= read.size()) {
+                ++count;
+                return skip(p, 6);
+            }
+            double number = 0.0;
+            if (!readNumber(p, 6, number)) {
+                return false;
+            }
+            read[count++] = int32FromNumber(number);
+            return true;
+        });
+        rect = count == read.size() ? read : std::array<int32_t, 4>{};
+        return ok;
+    }
+
+    bool readRegions(size_t& at) {
+        const auto kept = [this] { return db_.regions.size(); };
+        return readRecords(at, 2, limits_.regions, kept, [this](size_t& p) {
+            Region region;
+            if (!readRegion(p, region)) {
+                return false;
+            }
+            // A region without a name is no region.
+            if (!region.name.empty()) {
+                region.displayName = toWide(region.name);
+                db_.regions.push_back(std::move(region));
+            }
+            return true;
+        });
+    }
+
+    bool readRegion(size_t& at, Region& region) {
+        if (!isObject(at)) {
+            return skip(at, 2);
+        }
+        return forEachJsonMember(text_, at, [&](const std::string& key, size_t& p) {
+            if (key == "name") {
+                return readText(p, 3, region.name);
+            }
+            if (key == "tx") {
+                return readNumber(p, 3, region.tx);
+            }
+            if (key == "ty") {
+                return readNumber(p, 3, region.ty);
+            }
+            return skip(p, 3);
+        });
+    }
+
+    std::string_view text_;
+    MarkerDatabase& db_;
+    const MarkerLimits& limits_;
+    JsonValue scalar_;
+    std::vector<PendingCategory> pending_;  // the categories of the group being read
+};
 
 // Runs once the categories are known: the markers may stand before "groups" in the file.
 void linkMarkers(MarkerDatabase& db, const KeySet& collected) {
@@ -161,71 +366,6 @@ void linkMarkers(MarkerDatabase& db, const KeySet& collected) {
             }
         }
     }
-}
-
-// How many containers deep a value is (0 for a scalar).
-int nesting(const JsonValue& value) {
-    int deepest = 0;
-    if (value.kind == JsonKind::Array) {
-        for (const JsonValue& item : value.items) {
-            deepest = std::max(deepest, nesting(item));
-        }
-        return deepest + 1;
-    }
-    if (value.kind == JsonKind::Object) {
-        for (const auto& entry : value.members) {
-            deepest = std::max(deepest, nesting(entry.second));
-        }
-        return deepest + 1;
-    }
-    return 0;
-}
-
-// Reads one value that the whole-document reader would meet `depth` containers deep, with the
-// same nesting bound.
-bool readValueAt(std::string_view text, size_t& cursor, JsonValue& out, int depth) {
-    return parseValue(text, cursor, out) && nesting(out) + depth <= kMaxJsonDepth;
-}
-
-// The "markers" array, one element at a time, so that a file of tens of thousands of markers
-// never exists as one document: the document of a marker takes several times the memory of the
-// marker built from it. The cursor is at the '['.
-bool readMarkerArray(std::string_view text, size_t& cursor, MarkerDatabase& db) {
-    JsonValue item;
-    return forEachJsonElement(text, cursor, [&](size_t& at) {
-        if (!readValueAt(text, at, item, 2)) {
-            return false;
-        }
-        db.markers.push_back(markerFrom(item, db.source));
-        return true;
-    });
-}
-
-// The root object member by member, accepting exactly what parseJson accepts; the last of
-// duplicate members wins. False when the text is not one JSON object.
-bool readDataFile(std::string_view text, MarkerDatabase& db, JsonValue& groups,
-                  JsonValue& regions) {
-    size_t cursor = text.size() > 2 && text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    skipWhitespace(text, cursor);
-    if (cursor >= text.size() || text[cursor] != '{') {
-        return false;  // not JSON, or a root of another kind
-    }
-    JsonValue ignored;
-    return forEachJsonMember(text, cursor, [&](const std::string& key, size_t& at) {
-        if (key == "markers") {
-            db.markers.clear();
-            skipWhitespace(text, at);
-            return at < text.size() && text[at] == '[' ? readMarkerArray(text, at, db)
-                                                       : readValueAt(text, at, ignored, 1);
-        }
-        if (key == "groups") {
-            return readValueAt(text, at, groups, 1);
-        }
-        if (key == "regions") {
-            return readValueAt(text, at, regions, 1);
-        }
-        return readValueAt(text, at, ignored, 1);
-    });
 }
 
 }  // namespace
@@ -276,6 +416,7 @@ uint32_t parseColor(std::string_view text, uint32_t def) {
 void MarkerDatabase::reset(int32_t newSource) {
     source = newSource;
     loaded = false;
+    cut = false;
     groups.clear();
     categories.clear();
     categoryIndexById.clear();
@@ -283,16 +424,13 @@ void MarkerDatabase::reset(int32_t newSource) {
     markers.clear();
 }
 
-bool MarkerDatabase::parse(std::string_view text, int32_t newSource, const KeySet& collected) {
+bool MarkerDatabase::parse(std::string_view text, int32_t newSource, const KeySet& collected,
+                           const MarkerLimits& limits) {
     reset(newSource);
-    JsonValue groupsValue;
-    JsonValue regionsValue;
-    if (!readDataFile(text, *this, groupsValue, regionsValue)) {
+    if (!DataFileReader(text, *this, limits).read()) {
         reset(newSource);
         return false;
     }
-    readGroups(*this, groupsValue);
-    readRegions(*this, regionsValue);
     linkMarkers(*this, collected);
     applyCorePreset(*this);
     loaded = true;
@@ -308,9 +446,18 @@ bool MarkerDatabase::loadFile(const std::filesystem::path& path, int32_t newSour
         logMessage("Data file not found: %s", shownPath.c_str());
         return false;
     }
-    if (!parse(*text, newSource, collected)) {
+    const MarkerLimits limits;
+    if (!parse(*text, newSource, collected, limits)) {
         logMessage("Failed to parse JSON: %s", shownPath.c_str());
         return false;
+    }
+    if (cut) {
+        logMessage("Data file cut at the load limits (%llu markers, %llu groups, %llu "
+                   "categories, %llu regions at most): %s",
+                   static_cast<unsigned long long>(limits.markers),
+                   static_cast<unsigned long long>(limits.groups),
+                   static_cast<unsigned long long>(limits.categories),
+                   static_cast<unsigned long long>(limits.regions), shownPath.c_str());
     }
     // %llu rather than %zu: the format check of the Windows build knows only the msvcrt set.
     logMessage("Loaded %s: %llu groups, %llu categories, %llu markers, %llu regions",

@@ -83,9 +83,21 @@ struct Region {
     double ty = 0.0;
 };
 
+// How many records one data file may give. Far above real data (the largest file seen, 200 MB,
+// holds 875,000 markers, a few hundred categories and a few dozen regions), and low enough that
+// a file of empty records cannot take the process's memory: 2,000,000 markers are at most
+// about 0.6 GB when every one is empty.
+struct MarkerLimits {
+    size_t markers = 2'000'000;
+    size_t groups = 100'000;
+    size_t categories = 100'000;  // of all groups together
+    size_t regions = 100'000;     // named ones
+};
+
 struct MarkerDatabase {
     int32_t source = kSourceGamersky;
     bool loaded = false;
+    bool cut = false;  // the file held more records than the limits: only the first were kept
     std::vector<Group> groups;
     std::vector<Category> categories;  // all groups' categories, in file order
     std::unordered_map<int32_t, int32_t> categoryIndexById;
@@ -97,11 +109,15 @@ struct MarkerDatabase {
 
     // Replaces the content with the data file's text. False when the text is not JSON or its
     // root is not an object; the database is then empty. On success the core preset is applied
-    // and loaded is set. `collected` gives the categories' starting collected counts. No log.
-    bool parse(std::string_view text, int32_t newSource, const KeySet& collected);
+    // and loaded is set. `collected` gives the categories' starting collected counts. Records
+    // beyond `limits` are read over (the rest of the file still counts) and set `cut`. The
+    // memory taken is that of the records kept: nothing else of the text is stored. No log.
+    bool parse(std::string_view text, int32_t newSource, const KeySet& collected,
+               const MarkerLimits& limits = {});
 
     // Reads and parses the file. Logs "Data file not found: %s", "Failed to parse JSON: %s" or
-    // "Loaded %s: %zu groups, %zu categories, %zu markers, %zu regions". True on success.
+    // "Loaded %s: %zu groups, %zu categories, %zu markers, %zu regions", the last one preceded
+    // by "Data file cut at the load limits (...): %s" when the file held more. True on success.
     bool loadFile(const std::filesystem::path& path, int32_t newSource, const KeySet& collected);
 };
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/fault_barrier.h"
 #include "core/game_bridge.h"
 #include "core/host_api.h"
 #include "core/log.h"
@@ -13,7 +14,9 @@
 
 namespace kmap {
 
-void scriptMain() {
+namespace {
+
+void runScript() {
     const HostApi& host = hostApi();
     GameBridge& bridge = gameBridge();
     bridge.gameBase = host.getGameBase != nullptr ? host.getGameBase() : 0;
@@ -36,6 +39,16 @@ void scriptMain() {
     }
     while (loop.tick()) {
     }
+}
+
+}  // namespace
+
+void scriptMain() {
+    // An unload in progress, or an earlier fault: the plug-in stays inert.
+    if (gameBridge().quit.load()) {
+        return;
+    }
+    runGuarded("the script", runScript);
 }
 
 }  // namespace kmap

@@ -14,6 +14,13 @@ void appendAscii(std::u16string& out, std::string_view text) {
     }
 }
 
+template <typename Integer>
+void appendInteger(std::u16string& out, Integer value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    appendAscii(out, std::string_view(buffer, static_cast<size_t>(result.ptr - buffer)));
+}
+
 void appendReal(std::u16string& out, double value, int precision, bool plus) {
     if (std::isnan(value)) {
         appendAscii(out, std::signbit(value) ? "-nan" : "nan");
@@ -41,6 +48,13 @@ void appendReal(std::u16string& out, double value, int precision, bool plus) {
 std::u16string formatWideArgs(size_t budget, std::u16string_view format,
                               std::span<const FormatArg> args) {
     std::u16string out;
+    formatWideArgsInto(out, budget, format, args);
+    return out;
+}
+
+void formatWideArgsInto(std::u16string& out, size_t budget, std::u16string_view format,
+                        std::span<const FormatArg> args) {
+    out.clear();
     size_t next = 0;
     const auto take = [&args, &next](FormatArg::Kind kind) -> const FormatArg* {
         if (next >= args.size()) {
@@ -66,14 +80,14 @@ std::u16string formatWideArgs(size_t budget, std::u16string_view format,
         } else if (rest.starts_with(u"d")) {
             ++i;
             if (const FormatArg* arg = take(FormatArg::Kind::Signed)) {
-                appendAscii(out, std::to_string(arg->asSigned()));
+                appendInteger(out, arg->asSigned());
             } else {
                 out.append(format.substr(start, i - start));
             }
         } else if (rest.starts_with(u"zu")) {
             i += 2;
             if (const FormatArg* arg = take(FormatArg::Kind::Unsigned)) {
-                appendAscii(out, std::to_string(arg->asUnsigned()));
+                appendInteger(out, arg->asUnsigned());
             } else {
                 out.append(format.substr(start, i - start));
             }
@@ -129,7 +143,6 @@ std::u16string formatWideArgs(size_t budget, std::u16string_view format,
             out.pop_back();
         }
     }
-    return out;
 }
 
 }  // namespace kmap

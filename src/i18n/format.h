@@ -60,11 +60,22 @@ private:
 
 std::u16string formatWideArgs(size_t budget, std::u16string_view format,
                               std::span<const FormatArg> args);
+// The same into `out`, whose text is replaced and whose storage is kept: a caller that formats
+// every frame into one buffer allocates only while the buffer grows.
+void formatWideArgsInto(std::u16string& out, size_t budget, std::u16string_view format,
+                        std::span<const FormatArg> args);
 
 template <typename... Args>
 std::u16string formatWide(size_t budget, std::u16string_view format, const Args&... args) {
     const FormatArg list[] = {FormatArg(args)..., FormatArg()};
     return formatWideArgs(budget, format, std::span<const FormatArg>(list, sizeof...(Args)));
+}
+
+template <typename... Args>
+void formatWideInto(std::u16string& out, size_t budget, std::u16string_view format,
+                    const Args&... args) {
+    const FormatArg list[] = {FormatArg(args)..., FormatArg()};
+    formatWideArgsInto(out, budget, format, std::span<const FormatArg>(list, sizeof...(Args)));
 }
 
 }  // namespace kmap

@@ -164,7 +164,7 @@ void OverlayRenderer::replay(ID2D1DeviceContext* context, const IconAtlasManager
     ID2D1RenderTarget* target = context;
     for (const DrawCommand& command : list.commands()) {
         if (command.kind == DrawKind::PushClip) {
-            target->PushAxisAlignedClip(rectOf(command), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+            target->PushAxisAlignedClip(rectOf(command), D2D1_ANTIALIAS_MODE_ALIASED);
             ++clipDepth;
             continue;
         }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "core/fault_barrier.h"
 #include "core/game_bridge.h"
 #include "core/keyboard.h"
 #include "core/log.h"
@@ -70,6 +71,10 @@ void OverlayWindow::start(void* module, const std::filesystem::path& folder,
         setOverlayStopHook([] { theOverlayWindow.stop(true); });
     }
 
+    // A thread that ended on its own (its window closed) is let go before the next one starts.
+    if (thread.joinable()) {
+        thread.join();
+    }
     threadExited = false;
     try {
         thread = std::thread([this] { threadMain(); });
@@ -81,27 +86,39 @@ void OverlayWindow::start(void* module, const std::filesystem::path& folder,
 }
 
 void OverlayWindow::stop(bool detach) {
-    if (!running.exchange(false)) {
+    // WM_CLOSE and WM_QUIT end the thread from inside and clear running there: the thread object
+    // is still to be let go then, or destroying it ends the process.
+    if (running.exchange(false)) {
+        shell::postClose(window.load());
+    }
+    if (!thread.joinable()) {
         return;
     }
-    shell::postClose(window.load());
     if (detach) {
         for (int poll = 0; poll < 100 && !threadExited.load(); ++poll) {
             platform::sleepMilliseconds(5);
         }
-        if (thread.joinable()) {
-            thread.detach();
-        }
-    } else if (thread.joinable()) {
+        thread.detach();
+    } else {
         thread.join();
     }
-    thread = std::thread();
 }
 
 void OverlayWindow::threadMain() {
     shell::enterOverlayThread();
+    if (!runGuarded("the overlay thread", [this] { runThread(); })) {
+        // Whatever the error left half done, the game gets its input and its screen back. The
+        // error has had its log line; a second one here would change nothing.
+        try {
+            shutdown();
+        } catch (...) {
+        }
+    }
+    endThread();
+}
+
+void OverlayWindow::runThread() {
     if (!loadData() || !createWindowAndDevice()) {
-        endThread();
         return;
     }
     frameLoop();
@@ -310,7 +327,6 @@ void OverlayWindow::shutdown() {
     shell::destroyOverlayWindow(*shell);
     window = nullptr;
     shell::unregisterOverlayClass(*shell, moduleHandle);
-    endThread();
 }
 
 void OverlayWindow::endThread() {

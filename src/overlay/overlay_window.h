@@ -41,7 +41,8 @@ public:
 
     // Ends the overlay thread. `detach` is true while the module is being unloaded: then the
     // call waits at most about half a second and leaves a thread that has not finished
-    // detached. Otherwise it joins. Does nothing when not running.
+    // detached. Otherwise it joins. A thread that already ended on its own (its window got
+    // WM_CLOSE or WM_QUIT) is let go the same way. Does nothing when there is no thread.
     void stop(bool detach);
 
     // The window procedure's WM_CLOSE: the frame loop ends at its next check.
@@ -56,12 +57,17 @@ public:
     bool threadHasExited() const { return threadExited.load(); }
 
 private:
+    // The thread's body: an error inside is logged, makes the plug-in inert and still closes
+    // the window and sets threadExited (core/fault_barrier.h).
     void threadMain();
+    void runThread();
     // Start-up steps before the window exists; false when the thread is to end.
     bool loadData();
     bool createWindowAndDevice();
     void frameLoop();
     void runFrame(double nowSeconds, double dt);
+    // Gives the game its foreground and input back and releases the device, window and class;
+    // safe to call twice.
     void shutdown();
     void endThread();
     WindowHandle findGameWindow();

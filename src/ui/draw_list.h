@@ -81,7 +81,7 @@ enum class DrawKind : uint8_t {
     Text,               // layout rectangle (x0, y0, x1, y1), style, textOptions, text
     Bitmap,             // destination (x0, y0, x1, y1), source rectangle in atlas pixels,
                         // atlas, opacity in color.a, linear interpolation
-    PushClip,           // axis-aligned clip rectangle (x0, y0, x1, y1)
+    PushClip,           // axis-aligned clip rectangle (x0, y0, x1, y1), aliased edges
     PopClip,
 };
 

@@ -39,6 +39,7 @@ void drawFrame(OverlayState& state, const PlayerState& player, float width, floa
     state.buttonHits.clear();
     state.pinHits.clear();
     state.trackerRect = Rect{};
+    state.cardRect = Rect{};
     state.drawList.clear();
     if (player.suppressed) {
         return;
@@ -109,7 +110,7 @@ void drawPin(DrawList& list, unsigned atlasMask, int32_t source, const Category*
     }
 }
 
-void drawButton(OverlayState& state, int32_t id, const Rect& rect, std::u16string_view label,
+void drawButton(OverlayState& state, CommandId id, const Rect& rect, std::u16string_view label,
                 bool active, bool hovered, uint32_t accent) {
     if (state.menuOpen) {
         state.buttonHits.push_back(ButtonHit{id, rect.left, rect.top, rect.right, rect.bottom});
@@ -144,17 +145,22 @@ void drawCrosshair(OverlayState& state, double worldX, double worldY, uint32_t c
 }
 
 std::u16string formatDistance(double metres) {
+    std::u16string text;
+    formatDistance(metres, text);
+    return text;
+}
+
+void formatDistance(double metres, std::u16string& out) {
     char buffer[64];
     if (metres >= 1000.0) {
         std::snprintf(buffer, sizeof buffer, "%.2f km", metres / 1000.0);
     } else {
         std::snprintf(buffer, sizeof buffer, "%.0f m", metres);
     }
-    std::u16string text;
+    out.clear();
     for (const char* c = buffer; *c != '\0'; ++c) {
-        text.push_back(static_cast<char16_t>(static_cast<unsigned char>(*c)));
+        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*c)));
     }
-    return text;
 }
 
 }  // namespace kmap

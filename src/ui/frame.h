@@ -25,7 +25,8 @@ struct FrameLayers {
 
 // Empties the draw list and composes the frame: pins, banner, tracker and probe crosshairs on
 // the open map, the nearby HUD outside it, then the detail card, the menu and the toast. Resets
-// buttonHits, pinHits and trackerRect first, so input after the frame sees this frame's areas.
+// buttonHits, pinHits, trackerRect and cardRect first, so input after the frame sees this
+// frame's areas and none of a layer that was not drawn.
 // A suppressed player state leaves the frame transparent and without hit areas.
 void drawFrame(OverlayState& state, const PlayerState& player, float width, float height,
                const FrameLayers& layers = FrameLayers{});
@@ -40,7 +41,7 @@ void drawPin(DrawList& list, unsigned atlasMask, int32_t source, const Category*
              float y, float radius, bool collected, bool highlighted, float alpha);
 
 // A button; records its hit area only while the menu is open. `accent` is 0xRRGGBB.
-void drawButton(OverlayState& state, int32_t id, const Rect& rect, std::u16string_view label,
+void drawButton(OverlayState& state, CommandId id, const Rect& rect, std::u16string_view label,
                 bool active, bool hovered, uint32_t accent);
 
 // A probe crosshair at a world point (no world offset); nothing when it does not project.
@@ -48,6 +49,8 @@ void drawCrosshair(OverlayState& state, double worldX, double worldY, uint32_t c
 
 // "%.0f m" below 1000 m, else "%.2f km".
 std::u16string formatDistance(double metres);
+// The same into `out` (replacing its text), so that a frame can reuse one buffer.
+void formatDistance(double metres, std::u16string& out);
 
 // The screen position of a world point in DIPs of the view; false when it does not project.
 bool projectToView(const OverlayState& state, double worldX, double worldY, float& x, float& y);

@@ -5,11 +5,6 @@
 
 namespace kmap {
 
-void drawStatusBanner(OverlayState&, const PlayerState&) {}
-void drawTracker(OverlayState&) {}
-void drawNearbyHud(OverlayState&, const PlayerState&) {}
-void drawDetailCard(OverlayState&, const PlayerState&, MarkerRef) {}
 void drawMenuPanel(OverlayState&, const PlayerState&) {}
-void drawToast(OverlayState&) {}
 
 }  // namespace kmap

@@ -13,13 +13,15 @@
 #include "data/settings.h"
 #include "i18n/string_table.h"
 #include "mapcam/map_view.h"
+#include "ui/commands.h"
 #include "ui/draw_list.h"
+#include "ui/layer_scratch.h"
 
 namespace kmap {
 
 // A clickable button of the frame on screen (only while the menu is open).
 struct ButtonHit {
-    int32_t id = 0;  // a command id
+    CommandId id = CommandId::None;
     float left = 0.0f;
     float top = 0.0f;
     float right = 0.0f;
@@ -88,6 +90,8 @@ struct OverlayState {
     unsigned atlasMask = 0;
     // The frame being composed; its storage is kept between frames.
     DrawList drawList;
+    // What the layers reuse from frame to frame.
+    LayerScratch layerScratch;
 };
 
 }  // namespace kmap

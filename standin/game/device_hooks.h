@@ -4,7 +4,8 @@
 // monitor of another DPI would cause them. Windows: the plug-in's import of D2D1CreateFactory is
 // pointed at a pass-through that counts the Direct2D device contexts the plug-in creates and,
 // once a loss is asked for, makes the next EndDraw of its context report
-// D2DERR_RECREATE_TARGET (the result a lost device gives there); its import of GetDpiForWindow
+// D2DERR_RECREATE_TARGET (the result a lost device gives there), or first sleeps to make a slow
+// frame; its import of GetDpiForWindow
 // is pointed at one that reports a DPI the scenario sets (Wine's DPI is fixed for a prefix).
 // Without a graphics device (the headless native run) nothing is hooked.
 //
@@ -24,6 +25,9 @@ bool loseDevice(std::string& error);
 // From now on the plug-in's GetDpiForWindow reports `dpi` for every window (0: the system's
 // own reading again). False with a reason when no hook is attached.
 bool reportDpi(unsigned dpi, std::string& error);
+// From now on every EndDraw of a plug-in device context first sleeps `milliseconds` (0: no
+// delay), as a frame of a slow driver would. False with a reason when no hook is attached.
+bool slowDraw(unsigned milliseconds, std::string& error);
 // Direct2D device contexts the plug-in created since the hooks were attached.
 std::uint64_t deviceContextsCreated();
 

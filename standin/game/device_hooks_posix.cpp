@@ -17,6 +17,11 @@ bool reportDpi(unsigned, std::string& error) {
     return false;
 }
 
+bool slowDraw(unsigned, std::string& error) {
+    error = "no graphics device in a headless run";
+    return false;
+}
+
 std::uint64_t deviceContextsCreated() {
     return 0;
 }

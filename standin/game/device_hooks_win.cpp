@@ -34,6 +34,7 @@ bool attached = false;
 std::atomic<std::uint64_t> contextsCreated{0};
 std::atomic<int> lossesPending{0};
 std::atomic<unsigned> reportedDpi{0};  // 0: the system's own reading
+std::atomic<unsigned> drawDelayMs{0};
 
 // The method-table slot of a virtual member function (the Itanium C++ ABI, which MinGW's g++
 // uses: a pointer to a virtual member holds 1 + the slot's byte offset).
@@ -72,6 +73,9 @@ void replaceSlot(void* object, std::size_t slot, void* replacement, Fn& original
 }
 
 HRESULT STDMETHODCALLTYPE hookedEndDraw(ID2D1RenderTarget* self, D2D1_TAG* tag1, D2D1_TAG* tag2) {
+    if (const unsigned delay = drawDelayMs.load()) {
+        Sleep(delay);
+    }
     const HRESULT result = originalEndDraw(self, tag1, tag2);
     int pending = lossesPending.load();
     while (pending > 0 && !lossesPending.compare_exchange_weak(pending, pending - 1)) {
@@ -223,6 +227,14 @@ bool reportDpi(unsigned dpi, std::string& error) {
         return false;
     }
     reportedDpi.store(dpi);
+    return true;
+}
+
+bool slowDraw(unsigned milliseconds, std::string& error) {
+    if (!hooksAttached(error)) {
+        return false;
+    }
+    drawDelayMs.store(milliseconds);
     return true;
 }
 

@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
     options.settings = parse.scenario->settings;
     for (const ScenarioStep& step : parse.scenario->steps) {
         options.deviceHooks = options.deviceHooks || step.command == "lose_device" ||
-                              step.command == "dpi" || step.command == "expect_device_contexts";
+                              step.command == "dpi" || step.command == "slow_draw" ||
+                              step.command == "expect_device_contexts";
     }
     Game game;
     options.beforePlugin = [&](std::string& why) {

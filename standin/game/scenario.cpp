@@ -407,6 +407,7 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
         {"decoy", "w w?", false, false, "decoy other_process [CLASS] | large CLASS | class CLASS"},
         {"lose_device", "", false, false, "lose_device"},
         {"dpi", "i", false, false, "dpi DPI (0: the system's own)"},
+        {"slow_draw", "i", false, false, "slow_draw MILLISECONDS (0: no delay)"},
         {"write_file", "w s", false, false, "write_file RELATIVE_PATH \"CONTENT\""},
         {"log", "s", false, false, "log \"TEXT\""},
         {"expect_log", "s", false, true, "expect_log \"TEXT\" [within SECONDS]"},

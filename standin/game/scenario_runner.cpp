@@ -412,6 +412,12 @@ private:
                 return Action::Invalid;
             }
             return windowAction(reportDpi(static_cast<unsigned>(a[0].number), error));
+        } else if (c == "slow_draw") {
+            if (a[0].number < 0 || a[0].number > 10000) {
+                error = "slow_draw takes 0..10000 milliseconds";
+                return Action::Invalid;
+            }
+            return windowAction(slowDraw(static_cast<unsigned>(a[0].number), error));
         } else if (c == "log") {
             progress_ << "standin: " << a[0].text << "\n";
         }

@@ -214,6 +214,14 @@ TEST(MarkerDatabase, AcceptsExactlyWhatTheJsonReaderReadsAsAnObject) {
         "{\"markers\":[{\"x\":" + nested(kMaxJsonDepth - 2) + "}]}",
         "{\"groups\":[{\"categories\":[{\"iconRect\":" + nested(kMaxJsonDepth - 5) + "}]}]}",
         "{\"groups\":[{\"categories\":[{\"iconRect\":" + nested(kMaxJsonDepth - 4) + "}]}]}",
+        "{\"groups\":[{\"x\":" + nested(kMaxJsonDepth - 3) + "}]}",
+        "{\"groups\":[{\"x\":" + nested(kMaxJsonDepth - 2) + "}]}",
+        "{\"regions\":[" + nested(kMaxJsonDepth - 2) + "]}",
+        "{\"regions\":[" + nested(kMaxJsonDepth - 1) + "]}",
+        "{\"markers\":[{\"title\":{\"a\":" + nested(kMaxJsonDepth - 4) + "}}]}",
+        "{\"markers\":[{\"title\":{\"a\":" + nested(kMaxJsonDepth - 3) + "}}]}",
+        "{\"regions\":[{\"name\":\"a\",\"tx\":1e}]}",
+        "{\"groups\":[{\"categories\":[{\"iconRect\":[1,2,3,4,-]}]}]}",
     };
     for (const std::string& text : texts) {
         JsonValue root;
@@ -237,6 +245,90 @@ TEST(MarkerDatabase, MemberOrderAndDuplicateMembers) {
     EXPECT_EQ(db.markers[1].categoryIndex, 1);
     EXPECT_EQ(db.categories[1].total, 1);
     EXPECT_TRUE(parsed(R"({"markers": [{"id": 1}], "markers": {"id": 1}})").markers.empty());
+
+    // Inside a record too the last member wins, of the wrong kind it counts as absent, and a
+    // group's colour reaches its categories wherever it stands in the group.
+    const MarkerDatabase inner = parsed(R"({
+        "groups": [{"categories": [{"id": 1}], "color": "#112233",
+                    "categories": [{"id": 2, "iconRect": [1, 2, 3, 4], "iconRect": [5, 6, 7, 8],
+                                    "name": "x", "name": 3}]}],
+        "markers": [{"id": 7, "title": "first", "title": 5, "tx": 0.5, "tx": "0.7", "id": 8}]
+    })");
+    ASSERT_EQ(inner.categories.size(), 1u);
+    EXPECT_EQ(inner.categories[0].id, 2);
+    EXPECT_EQ(inner.categories[0].color, 0x112233u);
+    EXPECT_EQ(inner.categories[0].iconRect, (std::array<int32_t, 4>{5, 6, 7, 8}));
+    EXPECT_EQ(inner.categories[0].name, "");
+    ASSERT_EQ(inner.markers.size(), 1u);
+    EXPECT_EQ(inner.markers[0].key, "mg:8");
+    EXPECT_EQ(inner.markers[0].title, "");
+    EXPECT_EQ(inner.markers[0].tx, 0.0);
+}
+
+// Records beyond the limits are read over: what came before them loads, the rest of the file
+// (here the groups after the markers) still counts, and a broken text is still broken.
+TEST(MarkerDatabase, RecordsBeyondTheLimitsAreDropped) {
+    MarkerLimits limits;
+    limits.markers = 3;
+    limits.groups = 2;
+    limits.categories = 3;
+    limits.regions = 1;
+    MarkerDatabase db;
+    ASSERT_TRUE(db.parse(R"({
+        "markers": [{"id": 1, "catId": 10}, {"id": 2}, {"id": 3, "catId": 21}, {"id": 4},
+                    {"id": 5, "title": ["far", {"too": "deep"}]}],
+        "regions": [{"tx": 1}, {"name": "Harbour"}, {"name": "Docks"}],
+        "groups": [
+            {"id": 1, "categories": [{"id": 10}, {"id": 11}]},
+            {"id": 2, "categories": [{"id": 20}, {"id": 21}, {"id": 22}]},
+            {"id": 3, "categories": [{"id": 30}]}
+        ]
+    })",
+                         kSourceMapGenie, {}, limits));
+    EXPECT_TRUE(db.cut);
+    ASSERT_EQ(db.markers.size(), 3u);
+    EXPECT_EQ(db.markers[2].key, "mg:3");
+    ASSERT_EQ(db.groups.size(), 2u);
+    ASSERT_EQ(db.categories.size(), 3u);
+    EXPECT_EQ(db.groups[1].categoryIndices, (std::vector<int32_t>{2}));
+    EXPECT_EQ(db.categories[2].id, 20);
+    EXPECT_EQ(db.markers[0].categoryIndex, 0);
+    EXPECT_EQ(db.markers[2].categoryIndex, -1);  // its category was beyond the limit
+    ASSERT_EQ(db.regions.size(), 1u);            // an unnamed region is none
+    EXPECT_EQ(db.regions[0].name, "Harbour");
+
+    EXPECT_TRUE(db.parse(R"({"markers": [{"id": 1}, {"id": 2}, {"id": 3}]})", kSourceMapGenie, {},
+                         limits));
+    EXPECT_FALSE(db.cut);
+    EXPECT_FALSE(db.parse(R"({"markers": [{}, {}, {}, {"id": }]})", kSourceMapGenie, {}, limits));
+    EXPECT_FALSE(db.parse("{\"markers\": [{}, {}, {}, " + std::string(300, '[') +
+                              std::string(300, ']') + "]}",
+                          kSourceMapGenie, {}, limits));
+}
+
+// A crafted file of empty records once made the load take all memory: with the shipped limits
+// it loads what fits and says so once.
+TEST(MarkerDatabase, AFileBeyondTheLimitsLogsOneLine) {
+    const size_t groups = MarkerLimits{}.groups + 5;
+    std::string text = "{\"groups\":[{}";
+    text.reserve(groups * 3 + 16);
+    for (size_t i = 1; i < groups; ++i) {
+        text += ",{}";
+    }
+    text += "]}";
+    testing::ScratchFolder folder;
+    const auto path = folder / "mapgenie.json";
+    testing::writeFile(path, text);
+    LogCapture log;
+    MarkerDatabase db;
+    ASSERT_TRUE(db.loadFile(path, kSourceMapGenie, {}));
+    EXPECT_EQ(db.groups.size(), MarkerLimits{}.groups);
+    ASSERT_EQ(log.lines().size(), 2u);
+    EXPECT_EQ(log.lines()[0],
+              "Data file cut at the load limits (2000000 markers, 100000 groups, 100000 "
+              "categories, 100000 regions at most): " +
+                  path.string());
+    EXPECT_EQ(log.lines()[1], "Loaded MapGenie(EN): 100000 groups, 0 categories, 0 markers, 0 regions");
 }
 
 TEST(MarkerDatabase, LoadFileLogsWhatHappened) {

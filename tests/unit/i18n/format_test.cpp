@@ -53,5 +53,15 @@ TEST(Format, BudgetCutsInUtf16Units) {
     EXPECT_EQ(formatWide(4, u"%ls!", std::u16string(10000, u'x')), u"xxxx");
 }
 
+TEST(Format, IntoABufferReplacesItsTextAndKeepsItsStorage) {
+    std::u16string buffer(40, u'x');
+    const size_t capacity = buffer.capacity();
+    formatWideInto(buffer, 100, u"%d left · %d/%d", int64_t{-9000000000}, 0, 7);
+    EXPECT_EQ(buffer, u"-9000000000 left · 0/7");
+    EXPECT_EQ(buffer.capacity(), capacity);
+    formatWideInto(buffer, 3, u"%zu", size_t{18446744073709551615u});
+    EXPECT_EQ(buffer, u"184");
+}
+
 }  // namespace
 }  // namespace kmap

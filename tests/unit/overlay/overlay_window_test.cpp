@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +49,19 @@ bool gameWindowInThisProcess() {
     std::vector<TopLevelWindow> windows;
     shell::listTopLevelWindows(windows);
     return chooseGameWindow(windows, shell::currentProcessId(), nullptr) != nullptr;
+}
+
+// The overlay's own window, found the way the game window search lists windows (null headless).
+WindowHandle overlayWindowInThisProcess() {
+    std::vector<TopLevelWindow> windows;
+    shell::listTopLevelWindows(windows);
+    for (const TopLevelWindow& window : windows) {
+        if (window.processId == shell::currentProcessId() &&
+            window.className == u"KarvonaNativeMapOverlayWndClass") {
+            return window.handle;
+        }
+    }
+    return nullptr;
 }
 
 class OverlayLife : public ::testing::Test {
@@ -118,6 +132,60 @@ TEST_F(OverlayLife, QuitFlagEndsTheLoopAndClearsTheInteractiveFlag) {
     EXPECT_TRUE(overlay.threadHasExited());
     EXPECT_FALSE(bridge.overlayInteractive.load());
     overlay.stop(false);
+}
+
+// A WM_CLOSE reaching the window ends the thread from inside and clears the running flag there;
+// the unload's stop and the destruction that follow must still let the thread object go.
+TEST_F(OverlayLife, AThreadEndedByItsWindowClosingIsStillLetGo) {
+    if (!gameWindowInThisProcess()) {
+        GTEST_SKIP() << "no game window in this process";
+    }
+    for (const bool unload : {true, false}) {
+        SCOPED_TRACE(unload ? "stop(true)" : "stop(false)");
+        {
+            std::lock_guard<std::mutex> lock(linesMutex);
+            lines.clear();
+        }
+        auto overlay = std::make_unique<OverlayWindow>();
+        overlay->start(nullptr, folder, &bridge);
+        ASSERT_TRUE(waitForLine("KarvonaNativeMap overlay ready (", 10000));
+        // On Windows the real message reaches the window procedure; the headless shell has no
+        // window, so the test does what that procedure does with it.
+        const WindowHandle window = overlayWindowInThisProcess();
+        if (window != nullptr) {
+            shell::postClose(window);
+        } else {
+            overlay->windowClosing();
+        }
+        for (int i = 0; i < 2000 && !overlay->threadHasExited(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(overlay->threadHasExited());
+        overlay->stop(unload);
+        overlay.reset();  // a thread object still joinable here would end the process
+    }
+}
+
+// The log sink throwing while the thread loads its data stands for any error inside the
+// thread's work: the thread ends with one log line instead of taking the game with it.
+TEST_F(OverlayLife, AnErrorInsideTheThreadEndsItAndLeavesThePluginInert) {
+    hostApi().logLine = [](const char* line) {
+        if (std::string(line).find("Game sync: ") != std::string::npos) {
+            throw std::runtime_error("no room left");
+        }
+        captureLine(line);
+    };
+    OverlayWindow overlay;
+    overlay.start(nullptr, folder, &bridge);
+    EXPECT_TRUE(waitForLine("Stopped by an error in the overlay thread: no room left.", 10000));
+    for (int i = 0; i < 2000 && !overlay.threadHasExited(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(overlay.threadHasExited());
+    EXPECT_TRUE(gameBridge().quit.load());
+    EXPECT_FALSE(waitForLine("overlay ready", 0));
+    overlay.stop(false);
+    gameBridge().quit = false;
 }
 
 TEST_F(OverlayLife, DetachingStopReturnsWithinItsBound) {

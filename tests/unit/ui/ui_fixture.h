@@ -3,7 +3,11 @@
 // to DIPs (1 m = `scale` DIPs, no offset) in a 1920 x 1080 view, and hand-made markers.
 
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "platform/utf.h"
 #include "ui/frame.h"
 #include "ui/overlay_state.h"
 
@@ -26,6 +30,7 @@ inline void openMap(MapView& view, float scale) {
 // and no markers yet. Category 0 of each source is visible; category 1 is hidden.
 inline std::unique_ptr<OverlayState> makeState(float scale = 1.0f) {
     auto state = std::make_unique<OverlayState>();
+    state->strings.load({}, "");  // the built-in English texts
     openMap(state->mapView, scale);
     state->settings.source = DataSource::Both;
     state->settings.overlay_opacity = 1.0f;
@@ -58,6 +63,68 @@ inline MarkerRef addMarker(OverlayState& state, int32_t source, double wx, doubl
     marker.wy = wy;
     database.markers.push_back(marker);
     return MarkerRef{source, static_cast<int32_t>(database.markers.size()) - 1};
+}
+
+// A group over the given categories of one source; the categories' groupIndex is set.
+inline int32_t addGroup(OverlayState& state, int32_t source, std::u16string name, uint32_t color,
+                        std::vector<int32_t> categoryIndices) {
+    MarkerDatabase& database = state.markers.databaseOf(source);
+    Group group;
+    group.source = source;
+    group.displayName = std::move(name);
+    group.color = color;
+    group.categoryIndices = std::move(categoryIndices);
+    const int32_t index = static_cast<int32_t>(database.groups.size());
+    for (const int32_t c : group.categoryIndices) {
+        database.categories[static_cast<size_t>(c)].groupIndex = index;
+    }
+    database.groups.push_back(std::move(group));
+    return index;
+}
+
+// A visible category with counts; its index.
+inline int32_t addCategory(OverlayState& state, int32_t source, int32_t total, int32_t collected,
+                           bool visible = true) {
+    MarkerDatabase& database = state.markers.databaseOf(source);
+    Category category;
+    category.source = source;
+    category.color = 0x336699;
+    category.displayName = u"Category";
+    category.visible = visible;
+    category.total = total;
+    category.collected = collected;
+    database.categories.push_back(category);
+    return static_cast<int32_t>(database.categories.size()) - 1;
+}
+
+// A valid player at (x, y).
+inline PlayerState playerAt(double x, double y) {
+    PlayerState player;
+    player.valid = true;
+    player.x = x;
+    player.y = y;
+    return player;
+}
+
+// The drawn texts, in drawing order, as UTF-8 (readable in failure messages).
+inline std::vector<std::string> textsOf(const DrawList& list) {
+    std::vector<std::string> texts;
+    for (const DrawCommand& command : list.commands()) {
+        if (command.kind == DrawKind::Text) {
+            texts.push_back(toNarrow(list.textOf(command)));
+        }
+    }
+    return texts;
+}
+
+// The first text command whose text is `text`, or null.
+inline const DrawCommand* findText(const DrawList& list, std::u16string_view text) {
+    for (const DrawCommand& command : list.commands()) {
+        if (command.kind == DrawKind::Text && list.textOf(command) == text) {
+            return &command;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace kmap::test

@@ -1,0 +1,48 @@
+// The status banner along the top of the open map: source, state, pins drawn this frame, the
+// collected count and the keys.
+
+#include <algorithm>
+
+#include "i18n/format.h"
+#include "ui/layers.h"
+
+namespace kmap {
+
+namespace {
+
+constexpr size_t kBannerBudget = 255;  // a 256-unit buffer with its terminator
+
+}  // namespace
+
+void drawStatusBanner(OverlayState& state, const PlayerState&) {
+    const Settings& settings = state.settings;
+    const StringTable& strings = state.strings;
+    // The categories keep their collected counts as progress changes: no marker is counted
+    // here.
+    const ProgressCounts counts = state.markers.progressCounts(settings.source);
+    std::u16string_view sourceLabel;
+    if (settings.source == DataSource::MapGenie) {
+        sourceLabel = u"MapGenie EN";
+    } else if (settings.source == DataSource::Both) {
+        sourceLabel = strings.translate("ui.gamersky_mapgenie");
+    } else {
+        sourceLabel = strings.translate("ui.gamersky_zh");
+    }
+    LayerScratch& scratch = state.layerScratch;
+    formatWideInto(scratch.line, kBannerBudget, strings.translate("ui.karvona_overlay_ls_ls_zu_d"),
+                   sourceLabel, strings.translate(settings.overlay_enabled ? "ui.on" : "ui.hidden"),
+                   state.pinHits.size(), counts.collected, counts.total,
+                   scratch.menuKey.of(settings.menu_key),
+                   scratch.toggleKey.of(settings.overlay_toggle_key), settings.sync_delay_ms);
+    const float width = std::min(state.viewWidth - 60.0f, 820.0f);
+    const float left = (state.viewWidth - width) / 2.0f;
+    const Rect rect{left, 14.0f, left + width, 44.0f};
+    DrawList& list = state.drawList;
+    list.fillRoundedRect(rect, 15.0f, colorOf(10, 15, 26, 0.84f));
+    list.strokeRoundedRect(
+        rect, 15.0f,
+        settings.overlay_enabled ? colorOf(kCyan, 0.72f) : colorOf(255, 107, 107, 0.72f), 1.2f);
+    list.text(scratch.line, rect, TextStyle::Button, colorOf(232, 243, 255, 0.96f));
+}
+
+}  // namespace kmap

@@ -1,0 +1,110 @@
+#include "ui/hud_layer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/frame.h"
+#include "ui/layers.h"
+
+namespace kmap {
+
+namespace {
+
+constexpr size_t kCandidateReserve = 64;
+constexpr size_t kShownRows = 3;
+constexpr double kSquaredRadiusWithMargin = kNearbyRadius * kNearbyRadius * (1.0 + 1e-9);
+
+void drawRow(OverlayState& state, const NearbyCandidate& candidate, float left, float right,
+             float top) {
+    const MarkerRef ref{static_cast<int32_t>(candidate.source), candidate.index};
+    const Marker* marker = state.markers.marker(ref);
+    if (marker == nullptr) {
+        return;
+    }
+    DrawList& list = state.drawList;
+    drawPin(list, state.atlasMask, ref.source, state.markers.categoryOf(ref), left + 20.0f,
+            top + 13.0f, 8.0f, false, false, 0.95f);
+    list.text(shownName(marker->localTitle, marker->displayTitle),
+              Rect{left + 34.0f, top, right - 60.0f, top + 26.0f}, TextStyle::Small,
+              colorOf(237, 245, 255, 0.95f));
+    std::u16string& distance = state.layerScratch.detail;
+    formatDistance(candidate.distance, distance);
+    list.text(distance, Rect{right - 58.0f, top, right - 6.0f, top + 26.0f}, TextStyle::Button,
+              colorOf(kTeal, 0.95f));
+}
+
+}  // namespace
+
+void collectNearby(const MarkerDatabase& database, const KeySet& collected, double offsetX,
+                   double offsetY, const PlayerState& player, std::vector<NearbyCandidate>& out) {
+    if (!database.loaded) {
+        return;
+    }
+    const bool anyCollected = !collected.empty();
+    for (size_t i = 0; i < database.markers.size(); ++i) {
+        const Marker& marker = database.markers[i];
+        if (marker.categoryIndex >= 0 &&
+            static_cast<size_t>(marker.categoryIndex) < database.categories.size() &&
+            !database.categories[static_cast<size_t>(marker.categoryIndex)].visible) {
+            continue;
+        }
+        const double dx = offsetX + marker.wx - player.x;
+        const double dy = offsetY + marker.wy - player.y;
+        // The squared distance, with a margin far above its rounding error, turns most markers
+        // away before the costlier hypot decides at the exact radius.
+        if (!(dx * dx + dy * dy <= kSquaredRadiusWithMargin)) {
+            continue;
+        }
+        const double distance = std::hypot(dx, dy);
+        if (!(distance <= kNearbyRadius)) {
+            continue;
+        }
+        // The key lookup is the costly test, so it runs only for the few markers in range.
+        if (anyCollected && collected.count(marker.key) != 0) {
+            continue;
+        }
+        out.push_back(NearbyCandidate{static_cast<uint32_t>(database.source),
+                                      static_cast<int32_t>(i), distance});
+    }
+}
+
+void drawNearbyHud(OverlayState& state, const PlayerState& player) {
+    std::vector<NearbyCandidate>& candidates = state.layerScratch.nearby;
+    candidates.clear();
+    if (candidates.capacity() < kCandidateReserve) {
+        candidates.reserve(kCandidateReserve);
+    }
+    const Settings& settings = state.settings;
+    const KeySet& collected = state.markers.progress.collected;
+    if (settings.source == DataSource::Gamersky || settings.source == DataSource::Both) {
+        collectNearby(state.markers.databaseOf(kSourceGamersky), collected, settings.offset_wx,
+                      settings.offset_wy, player, candidates);
+    }
+    if (settings.source == DataSource::MapGenie || settings.source == DataSource::Both) {
+        collectNearby(state.markers.databaseOf(kSourceMapGenie), collected, settings.offset_wx,
+                      settings.offset_wy, player, candidates);
+    }
+    if (candidates.empty()) {
+        return;
+    }
+    // Only the nearest rows are drawn; the order among equal distances is free.
+    const size_t rows = std::min(candidates.size(), kShownRows);
+    std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(rows),
+                      candidates.end(), [](const NearbyCandidate& a, const NearbyCandidate& b) {
+                          return a.distance < b.distance;
+                      });
+    const float left = state.viewWidth - 290.0f;
+    const float right = state.viewWidth - 20.0f;
+    const Rect panel{left, 20.0f, right, 56.0f + 28.0f * static_cast<float>(rows)};
+    DrawList& list = state.drawList;
+    list.fillRoundedRect(panel, 9.0f, colorOf(11, 16, 28, 0.80f));
+    list.strokeRoundedRect(panel, 9.0f, colorOf(kCyan, 0.60f), 1.1f);
+    list.text(state.strings.translate("ui.nearby_collectibles"),
+              Rect{left + 12.0f, 24.0f, right - 12.0f, 44.0f}, TextStyle::Small,
+              colorOf(kCyan, 0.95f));
+    for (size_t u = 0; u < rows; ++u) {
+        drawRow(state, candidates[u], left, right, 48.0f + 28.0f * static_cast<float>(u));
+    }
+}
+
+}  // namespace kmap

@@ -1,0 +1,184 @@
+#include "ui/tracker_layer.h"
+
+#include <algorithm>
+
+#include "i18n/format.h"
+#include "ui/frame.h"
+#include "ui/layers.h"
+
+namespace kmap {
+
+namespace {
+
+constexpr size_t kTextBudget = 95;  // a 96-unit buffer with its terminator
+
+// 0 in progress, 1 not started, 2 complete.
+int progressClass(const TrackerGroup& group) {
+    if (group.done >= group.total) {
+        return 2;
+    }
+    return group.done > 0 ? 0 : 1;
+}
+
+void collectDatabase(const MarkerDatabase& database, TrackerGroups& out) {
+    if (!database.loaded) {
+        return;
+    }
+    for (size_t g = 0; g < database.groups.size(); ++g) {
+        TrackerGroup entry;
+        entry.source = database.source;
+        entry.groupIndex = static_cast<int32_t>(g);
+        for (const int32_t index : database.groups[g].categoryIndices) {
+            if (index < 0 || static_cast<size_t>(index) >= database.categories.size()) {
+                continue;
+            }
+            const Category& category = database.categories[static_cast<size_t>(index)];
+            if (!category.visible || category.total <= 0) {
+                continue;
+            }
+            if (entry.iconCategory < 0) {
+                entry.iconCategory = index;
+            }
+            entry.total += category.total;
+            entry.done += std::min(category.total, category.collected);
+        }
+        if (entry.iconCategory < 0) {
+            continue;
+        }
+        out.groups.push_back(entry);
+        out.done += entry.done;
+        out.total += entry.total;
+    }
+}
+
+// A stable sort on a key of three values is three passes in key order into a second buffer;
+// both buffers keep their storage, so a warm frame does not allocate.
+void orderByProgress(TrackerGroups& out) {
+    out.sorting.clear();
+    for (int wanted = 0; wanted < 3; ++wanted) {
+        for (const TrackerGroup& group : out.groups) {
+            if (progressClass(group) == wanted) {
+                out.sorting.push_back(group);
+            }
+        }
+    }
+    out.groups.swap(out.sorting);
+}
+
+void drawGroupRow(OverlayState& state, const TrackerGroup& entry, float il, float ir, float top) {
+    const MarkerDatabase& database = state.markers.databaseOf(entry.source);
+    const Group& group = database.groups[static_cast<size_t>(entry.groupIndex)];
+    const Category& icon = database.categories[static_cast<size_t>(entry.iconCategory)];
+    const int32_t left = std::max(entry.total - entry.done, 0);
+    const bool complete = left == 0;
+    DrawList& list = state.drawList;
+    drawPin(list, state.atlasMask, entry.source, &icon, il + 8.0f, top + 11.0f, 7.0f, false, false,
+            complete ? 0.45f : 1.0f);
+    list.text(shownName(group.localName, group.displayName),
+              Rect{il + 22.0f, top, ir - 108.0f, top + 20.0f}, TextStyle::Small,
+              complete ? colorOf(124, 140, 168, 0.92f) : colorOf(232, 241, 255, 1.0f), kTextClip);
+    std::u16string& count = state.layerScratch.line;
+    if (complete) {
+        formatWideInto(count, kTextBudget, u"✓ %d/%d", entry.done, entry.total);
+    } else {
+        formatWideInto(count, kTextBudget, state.strings.translate("ui.d_left_d_d"), left,
+                       entry.done, entry.total);
+    }
+    list.text(count, Rect{ir - 104.0f, top, ir, top + 20.0f}, TextStyle::Button,
+              complete ? colorOf(kTeal, 1.0f) : colorOf(255, 209, 102, 1.0f), kTextClip);
+    const float barLeft = il + 22.0f;
+    list.fillRect(Rect{barLeft, top + 20.0f, ir, top + 22.0f}, colorOf(27, 35, 54, 0.95f));
+    const float fraction = static_cast<float>(entry.done) / static_cast<float>(entry.total);
+    if (fraction > 0.0f) {
+        const float barRight = barLeft + (ir - barLeft) * std::min(fraction, 1.0f);
+        list.fillRect(Rect{barLeft, top + 20.0f, barRight, top + 22.0f},
+                      colorOf(complete ? kTeal : group.color, 0.95f));
+    }
+}
+
+}  // namespace
+
+void collectTrackerGroups(const MarkerStore& markers, DataSource source, TrackerGroups& out) {
+    out.groups.clear();
+    out.done = 0;
+    out.total = 0;
+    if (source == DataSource::Gamersky || source == DataSource::Both) {
+        collectDatabase(markers.databaseOf(kSourceGamersky), out);
+    }
+    if (source == DataSource::MapGenie || source == DataSource::Both) {
+        collectDatabase(markers.databaseOf(kSourceMapGenie), out);
+    }
+    orderByProgress(out);
+}
+
+TrackerLayout trackerLayout(float width, float height, const Settings& settings,
+                            size_t groupCount) {
+    TrackerLayout layout;
+    const float room = std::max(height - 58.0f - 120.0f, 70.0f) - 46.0f - 8.0f;
+    layout.maxRows = std::clamp(static_cast<int32_t>(room / kTrackerRowHeight), 1, 12);
+    const size_t maxRows = static_cast<size_t>(layout.maxRows);
+    layout.more = groupCount > maxRows;
+    layout.shown = layout.more ? layout.maxRows - 1 : static_cast<int32_t>(groupCount);
+    const float h =
+        static_cast<float>(layout.shown + (layout.more ? 1 : 0)) * kTrackerRowHeight + 54.0f;
+    float x = 0.0f;
+    float y = 0.0f;
+    if (settings.tracker_x >= 0.0f && settings.tracker_y >= 0.0f) {
+        x = std::clamp(settings.tracker_x, 0.0f, std::max(width - kTrackerWidth, 0.0f));
+        y = std::clamp(settings.tracker_y, 0.0f, std::max(height - h, 0.0f));
+    } else {
+        const int32_t corner = std::clamp(settings.tracker_corner, 0, 3);
+        x = corner == 1 || corner == 3 ? width - kTrackerWidth - 22.0f : 22.0f;
+        y = corner == 0 ? 58.0f : corner == 1 ? 200.0f : std::max(height - h - 64.0f, 58.0f);
+    }
+    layout.rect = Rect{x, y, x + kTrackerWidth, y + h};
+    return layout;
+}
+
+void drawTracker(OverlayState& state) {
+    TrackerGroups& groups = state.layerScratch.tracker;
+    collectTrackerGroups(state.markers, state.settings.source, groups);
+    if (groups.groups.empty()) {
+        return;
+    }
+    const TrackerLayout layout =
+        trackerLayout(state.viewWidth, state.viewHeight, state.settings, groups.groups.size());
+    const Rect& rect = layout.rect;
+    state.trackerRect = rect;
+    const float x = rect.left;
+    const float y = rect.top;
+    const float il = x + 12.0f;
+    const float ir = x + 280.0f;
+    const bool dragHighlight = state.menuOpen && rect.contains(state.mouseX, state.mouseY) &&
+                               !state.menuRect.contains(state.mouseX, state.mouseY);
+    DrawList& list = state.drawList;
+    list.fillRoundedRect(rect, 10.0f, colorOf(12, 18, 32, 0.90f));
+    if (dragHighlight) {
+        list.strokeRoundedRect(rect, 10.0f, colorOf(kPink, 0.95f), 2.0f);
+    } else {
+        list.strokeRoundedRect(rect, 10.0f, colorOf(kCyan, 0.70f), 1.2f);
+    }
+    list.text(state.strings.translate(state.menuOpen ? "ui.tracker_drag_to_move"
+                                                     : "ui.collection_tracker"),
+              Rect{il, y + 6.0f, ir, y + 22.0f}, TextStyle::Button, colorOf(kCyan, 1.0f));
+    std::u16string& summary = state.layerScratch.line;
+    formatWideInto(summary, kTextBudget, state.strings.translate("ui.d_left_d_d_collected"),
+                   groups.total - groups.done, groups.done, groups.total);
+    list.text(summary, Rect{il, y + 22.0f, ir, y + 40.0f}, TextStyle::Centered,
+              colorOf(kWhite, 1.0f));
+    list.line(il, y + 44.0f, ir, y + 44.0f, colorOf(36, 49, 74, 1.0f), 1.0f);
+    for (int32_t i = 0; i < layout.shown; ++i) {
+        drawGroupRow(state, groups.groups[static_cast<size_t>(i)], il, ir,
+                     y + 46.0f + kTrackerRowHeight * static_cast<float>(i));
+    }
+    if (layout.more) {
+        const float top = y + 46.0f + kTrackerRowHeight * static_cast<float>(layout.shown);
+        std::u16string& more = state.layerScratch.line;
+        formatWideInto(more, kTextBudget, state.strings.translate("ui.d_more_groups_see_filters"),
+                       static_cast<int32_t>(groups.groups.size()) - layout.shown);
+        list.text(more, Rect{il, top, ir, top + 22.0f}, TextStyle::Button,
+                  colorOf(143, 165, 200, 0.95f));
+    }
+}
+
+}  // namespace kmap

@@ -1,0 +1,282 @@
+#include "ui/card_layer.h"
+
+#include <gtest/gtest.h>
+
+#include "ui/layers.h"
+#include "ui_fixture.h"
+
+namespace kmap {
+namespace {
+
+std::vector<CommandId> buttonIds(const OverlayState& state) {
+    std::vector<CommandId> ids;
+    for (const ButtonHit& hit : state.buttonHits) {
+        ids.push_back(hit.id);
+    }
+    return ids;
+}
+
+TEST(DetailCard, HeightButtonsAndHintFollowTheMenuAndThePin) {
+    struct Case {
+        const char* name;
+        bool pinned;
+        bool menuOpen;
+        float bottom;
+        std::vector<CommandId> buttons;
+        bool hint;
+    };
+    using enum CommandId;
+    const Case cases[] = {
+        {"pinned, menu closed: key hint, no buttons", true, false, 58 + 310, {}, true},
+        {"hovered, menu open: three buttons, no close",
+         false,
+         true,
+         58 + 410,
+         {ToggleCollected, Teleport, Calibrate},
+         false},
+        {"pinned, menu open: close button first",
+         true,
+         true,
+         58 + 410,
+         {CloseCard, ToggleCollected, Teleport, Calibrate},
+         false},
+    };
+    for (const Case& c : cases) {
+        auto state = test::makeState();
+        state->viewWidth = 1920;
+        state->viewHeight = 1080;
+        const MarkerRef ref = test::addMarker(*state, kSourceMapGenie, 500, 400);
+        (c.pinned ? state->pinned : state->hovered) = ref;
+        state->menuOpen = c.menuOpen;
+        drawDetailCard(*state, PlayerState{}, ref);
+        EXPECT_EQ(state->cardRect, (Rect{1920 - 390 - 22, 58, 1920 - 22, c.bottom})) << c.name;
+        EXPECT_EQ(buttonIds(*state), c.buttons) << c.name;
+        const DrawCommand* hint =
+            test::findText(state->drawList, u"[C] Toggle Collected   ·   [G] Teleport");
+        EXPECT_EQ(hint != nullptr, c.hint) << c.name;
+        if (hint != nullptr) {
+            EXPECT_EQ(hint->rect(), (Rect{1522, c.bottom - 30, 1884, c.bottom - 6}));
+        }
+        // The close button is drawn (and has a hit area) only for a pinned card with the menu.
+        EXPECT_EQ(test::findText(state->drawList, u"✕") != nullptr, c.pinned && c.menuOpen)
+            << c.name;
+    }
+}
+
+TEST(DetailCard, ButtonRectanglesLabelsAndStates) {
+    auto state = test::makeState();
+    const MarkerRef ref = test::addMarker(*state, kSourceMapGenie, 500, 400);
+    state->pinned = ref;
+    state->menuOpen = true;
+    state->markers.progress.collected.insert(markerKey(kSourceMapGenie, 1));
+    // The mouse over the Teleport button.
+    state->mouseX = 1800;
+    state->mouseY = 468 - 76 + 1;
+    drawDetailCard(*state, PlayerState{}, ref);
+    ASSERT_EQ(state->buttonHits.size(), 4u);
+    const float j = 468 - 76;
+    const float half = (1884 - 1522 - 8) * 0.5f + 1522;
+    const ButtonHit& collect = state->buttonHits[1];
+    EXPECT_EQ((Rect{collect.left, collect.top, collect.right, collect.bottom}),
+              (Rect{1522, j, half, j + 32}));
+    const ButtonHit& teleport = state->buttonHits[2];
+    EXPECT_EQ((Rect{teleport.left, teleport.top, teleport.right, teleport.bottom}),
+              (Rect{half + 8, j, 1884, j + 32}));
+    const ButtonHit& calibrate = state->buttonHits[3];
+    EXPECT_EQ((Rect{calibrate.left, calibrate.top, calibrate.right, calibrate.bottom}),
+              (Rect{1522, j + 38, 1884, j + 64}));
+    const ButtonHit& close = state->buttonHits[0];
+    EXPECT_EQ((Rect{close.left, close.top, close.right, close.bottom}),
+              (Rect{1884 - 24, 72 - 2, 1884, 72 + 20}));
+    // Collected: the Collect button is active with its collected label; Teleport is hovered.
+    const DrawList& list = state->drawList;
+    ASSERT_NE(test::findText(list, u"✓ Collected (C)"), nullptr);
+    EXPECT_FLOAT_EQ(test::findText(list, u"✓ Collected (C)")->color.a, 1.0f);
+    const DrawCommand* teleportLabel = test::findText(list, u"⚡ Teleport Here (G)");
+    ASSERT_NE(teleportLabel, nullptr);
+    const DrawCommand& teleportFill = *(teleportLabel - 2);
+    EXPECT_FLOAT_EQ(teleportFill.color.a, 0.36f);
+    EXPECT_FLOAT_EQ(teleportFill.color.r, 1.0f);  // accent 0xFF4DA6
+    EXPECT_NE(test::findText(list, u"⊕ Calibrate: Align this pin to player position"), nullptr);
+
+    state->markers.progress.collected.clear();
+    state->drawList.clear();
+    state->buttonHits.clear();
+    drawDetailCard(*state, PlayerState{}, ref);
+    EXPECT_NE(test::findText(state->drawList, u"○ Mark Collected (C)"), nullptr);
+}
+
+TEST(DetailCard, WidthAndTheTrackerPush) {
+    struct Case {
+        const char* name;
+        float viewWidth;
+        Rect tracker;
+        float left, right;
+    };
+    const Case cases[] = {
+        {"wide view: 390", 2000, Rect{}, 2000 - 22 - 390, 2000 - 22},
+        {"narrow view: raised to 320", 1200, Rect{}, 1200 - 22 - 320, 1200 - 22},
+        {"0.21 x 1600", 1600, Rect{}, 1600 - 22 - 336, 1600 - 22},
+        {"tracker top right overlaps: card moves left of it", 1920, Rect{1606, 200, 1898, 400},
+         1596 - 390, 1596},
+        {"tracker top left: no move", 1920, Rect{22, 58, 314, 400}, 1508, 1898},
+        {"tracker below the card: no move", 1920, Rect{1606, 368, 1898, 500}, 1508, 1898},
+        {"tracker touching the card's left side: no move", 1920, Rect{1400, 100, 1508, 300}, 1508,
+         1898},
+        // 640 DIPs (a 1280-pixel window at 192 DPI): left of the tracker there is no room.
+        {"narrow view, tracker top left: the card stays", 640, Rect{22, 58, 314, 400}, 298, 618},
+        {"narrow view, tracker top right: just room", 640, Rect{330, 200, 622, 400}, 0, 320},
+        {"narrow view, tracker top right: no room", 640, Rect{326, 200, 618, 400}, 298, 618},
+    };
+    for (const Case& c : cases) {
+        const Rect card = detailCardRect(c.viewWidth, false, c.tracker);
+        EXPECT_FLOAT_EQ(card.left, c.left) << c.name;
+        EXPECT_FLOAT_EQ(card.right, c.right) << c.name;
+        EXPECT_FLOAT_EQ(card.top, 58) << c.name;
+        EXPECT_FLOAT_EQ(card.bottom, 368) << c.name;
+    }
+
+    // In a frame: the tracker in the top-right corner (drawn first) pushes the card.
+    auto state = test::makeState();
+    const int32_t category = test::addCategory(*state, kSourceMapGenie, 5, 1);
+    test::addGroup(*state, kSourceMapGenie, u"Banks", 0x445566, {category});
+    state->settings.source = DataSource::MapGenie;
+    state->pinned = test::addMarker(*state, kSourceMapGenie, 500, 400, category);
+    drawFrame(*state, PlayerState{}, 1920, 1080);
+    EXPECT_EQ(state->trackerRect, (Rect{1606, 200, 1898, 200 + 24 + 54}));
+    EXPECT_EQ(state->cardRect, (Rect{1596 - 390, 58, 1596, 368}));
+    state->settings.tracker_corner = 0;
+    drawFrame(*state, PlayerState{}, 1920, 1080);
+    EXPECT_EQ(state->cardRect, (Rect{1508, 58, 1898, 368}));
+}
+
+TEST(DetailCard, HeaderTitleAndCoordinates) {
+    struct Case {
+        const char* name;
+        int32_t source;
+        bool pinned;
+        int32_t total;
+        bool collected;
+        bool playerValid;
+        const char16_t* header;
+        const char16_t* coords;
+    };
+    const Case cases[] = {
+        {"pinned MapGenie marker with progress, player 10 m away", kSourceMapGenie, true, 3, false,
+         true, u"MapGenie · Pinned  ·  Bank  ·  1/3",
+         u"Coords (510, 400)  ·  Dist 10 m  ·  Uncollected"},
+        {"hovered Gamersky marker, category without markers counted, no player", kSourceGamersky,
+         false, 0, false, false, u"Gamersky  ·  Bank", u"Coords (510, 400)  ·  Uncollected"},
+        {"collected", kSourceGamersky, true, 2, true, true, u"Gamersky · Pinned  ·  Bank  ·  1/2",
+         u"Coords (510, 400)  ·  Dist 10 m  ·  Collected ✓"},
+    };
+    for (const Case& c : cases) {
+        auto state = test::makeState();
+        state->settings.offset_wx = 10;
+        Category& category = state->markers.databaseOf(c.source).categories[0];
+        category.total = c.total;
+        category.collected = 1;
+        const MarkerRef ref = test::addMarker(*state, c.source, 500, 400, 0, u"Vault");
+        (c.pinned ? state->pinned : state->hovered) = ref;
+        if (c.collected) {
+            state->markers.progress.collected.insert(markerKey(c.source, 1));
+        }
+        PlayerState player = test::playerAt(520, 400);
+        player.valid = c.playerValid;
+        drawDetailCard(*state, player, ref);
+        const DrawList& list = state->drawList;
+        const DrawCommand* header = test::findText(list, c.header);
+        ASSERT_NE(header, nullptr)
+            << c.name << ": " << ::testing::PrintToString(test::textsOf(list));
+        EXPECT_EQ(header->rect(), (Rect{1522 + 34, 72, 1884 - 28, 72 + 16})) << c.name;
+        EXPECT_EQ(header->style, TextStyle::Small);
+        // In the category's colour: 0x112233 (Gamersky) or 0x445566 (MapGenie).
+        EXPECT_FLOAT_EQ(header->color.b, (c.source == kSourceMapGenie ? 0x66 : 0x33) / 255.0f);
+        const DrawCommand* title = test::findText(list, u"Vault");
+        ASSERT_NE(title, nullptr) << c.name;
+        EXPECT_EQ(title->style, TextStyle::Title);
+        EXPECT_EQ(title->rect(), (Rect{1522 + 34, 72 + 16, 1884 - 24, 72 + 38}));
+        const DrawCommand* coords = test::findText(list, c.coords);
+        ASSERT_NE(coords, nullptr)
+            << c.name << ": " << ::testing::PrintToString(test::textsOf(list));
+        EXPECT_EQ(coords->rect(), (Rect{1522, 116, 1884, 134})) << c.name;
+        EXPECT_FLOAT_EQ(coords->color.r, c.collected ? 56 / 255.0f : 149 / 255.0f) << c.name;
+    }
+}
+
+TEST(DetailCard, MarkerWithoutCategoryDescriptionOrRegion) {
+    auto state = test::makeState();
+    state->markers.databaseOf(kSourceMapGenie).regions.clear();
+    const MarkerRef ref = test::addMarker(*state, kSourceMapGenie, 500, 400, -1, u"Lone crate");
+    state->pinned = ref;
+    drawDetailCard(*state, PlayerState{}, ref);
+    const auto& commands = state->drawList.commands();
+    ASSERT_GE(commands.size(), 4u);
+    // Cyan border and a cyan disc pin.
+    EXPECT_EQ(commands[1].kind, DrawKind::StrokeRoundedRect);
+    EXPECT_FLOAT_EQ(commands[1].color.g, 232 / 255.0f);
+    EXPECT_EQ(commands[3].kind, DrawKind::FillCircle);
+    EXPECT_FLOAT_EQ(commands[3].x0, 1522 + 13);
+    EXPECT_FLOAT_EQ(commands[3].radius, 0.78f * 12.5f);
+    EXPECT_FLOAT_EQ(commands[3].color.g, 232 / 255.0f);
+    // No category part in the header; the guide falls back to the dim hint.
+    EXPECT_NE(test::findText(state->drawList, u"MapGenie · Pinned"), nullptr);
+    const DrawCommand* guide = test::findText(
+        state->drawList,
+        u"(No extra guide text for this marker. You can mark collected or teleport below.)");
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(guide->style, TextStyle::Body);
+    EXPECT_FLOAT_EQ(guide->color.r, 112 / 255.0f);
+    EXPECT_FLOAT_EQ(guide->color.a, 0.90f);
+}
+
+TEST(DetailCard, GuideTextIsClippedAndScrolled) {
+    struct Case {
+        bool menuOpen;
+        float scroll;
+        float clipBottom;
+    };
+    for (const Case c : {Case{false, 0, 368 - 34 - 8}, Case{true, 0, 468 - 76 - 8},
+                         Case{false, 132, 368 - 34 - 8}}) {
+        auto state = test::makeState();
+        const MarkerRef ref = test::addMarker(*state, kSourceMapGenie, 500, 400);
+        Marker& marker = state->markers.databaseOf(kSourceMapGenie).markers[0];
+        marker.displayDesc = u"Behind the counter.";
+        state->pinned = ref;
+        state->menuOpen = c.menuOpen;
+        state->cardScroll = c.scroll;
+        drawDetailCard(*state, PlayerState{}, ref);
+        const auto& commands = state->drawList.commands();
+        const DrawCommand* guide = test::findText(state->drawList, u"Behind the counter.");
+        ASSERT_NE(guide, nullptr);
+        const DrawCommand& clip = *(guide - 1);
+        ASSERT_EQ(clip.kind, DrawKind::PushClip);
+        const float g = 72 + 44 + 30;
+        EXPECT_EQ(clip.rect(), (Rect{1522, g, 1884, c.clipBottom}));
+        EXPECT_EQ(guide->rect(), (Rect{1522, g - c.scroll, 1884, g - c.scroll + 1200}));
+        EXPECT_FLOAT_EQ(guide->color.r, 220 / 255.0f);
+        EXPECT_EQ((guide + 1)->kind, DrawKind::PopClip);
+        EXPECT_LT(guide - commands.data(), static_cast<std::ptrdiff_t>(commands.size()));
+    }
+
+    // The local text wins over the file's.
+    auto state = test::makeState();
+    const MarkerRef ref = test::addMarker(*state, kSourceMapGenie, 500, 400);
+    Marker& marker = state->markers.databaseOf(kSourceMapGenie).markers[0];
+    marker.displayDesc = u"Behind the counter.";
+    marker.localDesc = u"Derrière le comptoir.";
+    drawDetailCard(*state, PlayerState{}, ref);
+    EXPECT_NE(test::findText(state->drawList, u"Derrière le comptoir."), nullptr);
+    EXPECT_EQ(test::findText(state->drawList, u"Behind the counter."), nullptr);
+}
+
+TEST(DetailCard, AReferenceThatDoesNotResolveDrawsNothing) {
+    auto state = test::makeState();
+    state->cardRect = Rect{1, 2, 3, 4};
+    drawDetailCard(*state, PlayerState{}, MarkerRef{kSourceMapGenie, 3});
+    EXPECT_EQ(state->drawList.size(), 0u);
+    EXPECT_EQ(state->cardRect, Rect{});
+}
+
+}  // namespace
+}  // namespace kmap
