@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "clock_hook.h"
 #include "device_hooks.h"
 #include "platform/clock.h"
 
@@ -162,6 +163,10 @@ bool Game::start(const GameOptions& options, std::string& error) {
     }
     if (options.deviceHooks && !attachDeviceHooks(plugin_.handle(), error)) {
         error = "cannot hook the plug-in's graphics device: " + error;
+        return false;
+    }
+    if (options.clockHook && !attachClockHook(plugin_.handle(), error)) {
+        error = "cannot hook the plug-in's tick count: " + error;
         return false;
     }
     running_ = true;
