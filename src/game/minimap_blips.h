@@ -39,10 +39,11 @@ public:
     static constexpr uint64_t kCatalogMilliseconds = 300000;
     static constexpr size_t kCatalogMaxBlips = 48;
 
-    // Start-up: which blip natives the game offers (addBlip, removeBlip and blipExists together
-    // and the supported build make `available`), and the catalog names when its setting is on
-    // (read from `catalogFile`, with the log line "Minimap catalog: N names to show").
+    // Start-up: which blip natives the game offers (`available`: addBlip, removeBlip and
+    // blipExists together, on the supported build; the sprite and label natives are optional).
     void startUp(bool available, bool spriteAvailable, bool labelAvailable);
+    // Reads the catalog names (the loop does so only with the setting minimap_blip_catalog on)
+    // and logs "Minimap catalog: N names to show"; a missing file gives none.
     void loadCatalog(const std::filesystem::path& catalogFile);
 
     // The catalog step, then the blip step (each checks its own conditions).
