@@ -2,7 +2,8 @@
 // English (MapGenie) texts. Each figure has a baseline measured in the same run:
 //   load          vs  reading the two files and parsing them as JSON only
 //   nearby query  vs  one plain pass over all marker positions
-//   progress save vs  the atomic replace of the same bytes alone
+//   progress save vs  the atomic replace of the same bytes alone (also with the daily backup:
+//                     a later save of the day, and a first one, which copies the old file)
 // Peak memory of the load is measured in a fresh child process (this program re-run with
 // --rss-probe), so the generator's own memory does not count.
 
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -278,6 +280,40 @@ void BM_ProgressSave5000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ProgressSave5000)->Unit(benchmark::kMicrosecond);
+
+// Backups on: range 0 saves again on the same day (the copy is made once), range 1 saves on a
+// new day each time (every save copies the old file and prunes the fourteen newest).
+void BM_ProgressSaveWithBackups5000(benchmark::State& state) {
+    kmap::ProgressStore& store = progressOf5000();
+    const auto path = world().folder / "progress-5000-backed-up.json";
+    const bool newDay = state.range(0) != 0;
+    kmap::platform::CalendarDate day{2000, 1, 1};
+    store.backups.folder = world().folder / "backups";
+    store.backups.stem = "progress";
+    store.backups.extension = ".json";
+    store.backups.today = [&] {
+        if (newDay) {
+            using namespace std::chrono;
+            const year_month_day next{sys_days{year_month_day{
+                                          year(day.year), month(static_cast<unsigned>(day.month)),
+                                          std::chrono::day(static_cast<unsigned>(day.day))}} +
+                                      days(1)};
+            day = {static_cast<int>(next.year()), static_cast<int>(unsigned(next.month())),
+                   static_cast<int>(unsigned(next.day()))};
+        }
+        return day;
+    };
+    (void)store.save(path);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(store.save(path));
+    }
+    store.backups = kmap::DailyBackups{};
+}
+BENCHMARK(BM_ProgressSaveWithBackups5000)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("new_day")
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ProgressSaveBaselineReplaceOnly(benchmark::State& state) {
     const std::string bytes = progressOf5000().serialize();

@@ -7,4 +7,4 @@ shift || true
 werror=OFF
 [[ ${CI:-} == true || ${KMAP_WERROR:-} == ON ]] && werror=ON
 cmake --preset "$preset" -S "$top" -DKMAP_WERROR=$werror "$@" >/dev/null
-cmake --build --preset "$preset" -j "$(nproc)"
+cmake --build --preset "$preset" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"

@@ -1,25 +1,52 @@
 #!/usr/bin/env bash
 # The main job: builds everything and plays a scripted play-through of the real plug-in inside
 # the stand-in host and game (standin/game/demo.scenario): under Wine with the Windows DLL
-# where Wine is present, natively otherwise. The plug-in's log, its progress file and the
-# screenshots go to out/demo/. Extra arguments go to karvona-standin.
+# where Wine is expected (the Wine packages are installed, or scripts/deps.sh installs them:
+# root on Debian), natively and headless otherwise. The first and the last line say which.
+# Where Wine is expected but cannot run, the demo fails and says why. The plug-in's log, its
+# progress file and the screenshots go to out/demo/. Extra arguments go to karvona-standin.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
+
+installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+if installed wine64 || installed wine || { [[ $(id -u) -eq 0 && -f /etc/debian_version ]]; }; then
+    windows=1
+    build="the Windows build (KarvonaNativeMap.dll) under Wine, PNG screenshots"
+else
+    windows=0
+    build="the native build (libKarvonaNativeMap.so), headless: text screenshots"
+fi
+echo "demo.sh: $build"
+trap 'status=$?; echo "demo.sh: $build: $( ((status == 0)) && echo passed || echo "failed (exit $status)")"' EXIT
+
 scripts/deps.sh
 out="$top/out/demo"
 rm -rf "$out"
 mkdir -p "$out/game"
 
-if command -v wine >/dev/null 2>&1 && command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1; then
+cannot_run() {
+    echo "demo.sh: Wine is expected here but cannot run: $*" >&2
+    exit 1
+}
+if [[ $windows == 1 ]]; then
+    for tool in wine wineserver wineboot x86_64-w64-mingw32-g++ import; do
+        command -v "$tool" >/dev/null 2>&1 || cannot_run "no $tool command (scripts/deps.sh installs it)"
+    done
+    [[ -n ${DISPLAY:-} ]] || command -v Xvfb >/dev/null 2>&1 ||
+        cannot_run "no X display (DISPLAY is not set and there is no Xvfb)"
     scripts/build.sh windows
-    windows=1
     game=build/windows/standin/game/karvona-standin.exe
     plugin=build/windows/KarvonaNativeMap.dll
     run=("$top/scripts/wine-run")
+    source scripts/wine-env.sh || cannot_run "scripts/wine-env.sh failed"
+    [[ -f $WINEPREFIX/system.reg ]] || cannot_run "wineboot could not make the prefix $WINEPREFIX"
+    wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 ||
+        cannot_run "wine cmd.exe fails in the prefix $WINEPREFIX on display $DISPLAY"
 else
     scripts/build.sh linux
-    windows=0
     game=build/linux/standin/game/karvona-standin
     plugin=build/linux/libKarvonaNativeMap.so
     run=()

@@ -6,7 +6,11 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev libicu-dev pkg-config
-    g++-mingw-w64-x86-64 wine64 xvfb imagemagick
+    g++-mingw-w64-x86-64 xvfb imagemagick
+    # The wine, wineserver and wineboot commands are in wine, which wine64 only recommends.
+    # Wine loads its X11 and OpenGL libraries at run time; libwine only recommends them.
+    wine wine64 libgl1 libgl1-mesa-dri libxrender1 libxcomposite1 libxcursor1 libxi6
+    libxrandr2 libxinerama1 libxfixes3 libxxf86vm1
     nlohmann-json3-dev rapidjson-dev fonts-dejavu-core fonts-noto-cjk
     python3 procps
 )

@@ -42,11 +42,8 @@ cmake --build build/linux-tsan -j "$jobs" "${build_args[@]}"
 TSAN_OPTIONS=halt_on_error=1 run_ctest linux-tsan -L threads
 
 scripts/build.sh windows
+# Also starts the one wine server that all Windows tests share.
 source scripts/wine-env.sh
-# One wine server for all Windows tests, kept 60 s after its last program: with the default 3 s,
-# a server shutting down just as the next test program starts makes that program fail at once.
-# Started here, outside CTest, with no descriptor of this script held open.
-wineserver -p60 </dev/null >/dev/null 2>&1 || true
 run_ctest windows -LE e2e
 # The end-to-end runs share one X display: their windows, focus and screenshots must not mix.
 echo "== ctest (windows, end-to-end, one at a time) =="

@@ -6,7 +6,6 @@
 #include "core/game_bridge.h"
 #include "core/host_module.h"
 #include "core/keyboard.h"
-#include "game/script_main.h"
 #include "platform/debug_output.h"
 #include "platform/module.h"
 
@@ -94,7 +93,7 @@ bool bindHost() {
 
 namespace {
 
-void attachToHost(void* module) {
+void attachToHost(void* module, ScriptEntry scriptEntry) {
     if (!bindHost()) {
         platform::debugOutput(kHostMissingLine);
         platform::debugOutput("\n");
@@ -104,7 +103,7 @@ void attachToHost(void* module) {
     if (host.keyboardHandlerRegister != nullptr) {
         host.keyboardHandlerRegister(keyboardCallback);
     }
-    host.scriptRegister(module, scriptMain);
+    host.scriptRegister(module, scriptEntry);
     scriptRegistered.store(true);
 }
 
@@ -125,9 +124,9 @@ void detachFromHost() {
 
 }  // namespace
 
-void processAttach(void* module) {
+void processAttach(void* module, ScriptEntry scriptEntry) {
     theModule.store(module);
-    runGuarded("the plug-in's start", [module] { attachToHost(module); });
+    runGuarded("the plug-in's start", [module, scriptEntry] { attachToHost(module, scriptEntry); });
 }
 
 void processDetach(bool reservedIsNull) {

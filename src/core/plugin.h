@@ -39,11 +39,15 @@ inline constexpr const char* kHostEntryNames[17] = {
     "getGameBase",
 };
 
-// Stores the module handle, binds the host and registers the keyboard callback and scriptMain.
-// Without a usable host it writes kHostMissingLine to the debugger output and stays inert.
-// Neither call throws: an error inside is logged and leaves the plug-in inert
+// The script entry point registered with the host: the plug-in's composition root (src/plugin)
+// passes it in, so this layer knows nothing of what the script does.
+using ScriptEntry = void (*)();
+
+// Stores the module handle, binds the host and registers the keyboard callback and
+// `scriptEntry`. Without a usable host it writes kHostMissingLine to the debugger output and
+// stays inert. Neither call throws: an error inside is logged and leaves the plug-in inert
 // (core/fault_barrier.h).
-void processAttach(void* module);
+void processAttach(void* module, ScriptEntry scriptEntry);
 
 // Sets the bridge's quit flag. When the library is being unloaded (the loader's reserved
 // argument is null) it also removes the host registrations made at attach (once) and calls the

@@ -58,7 +58,10 @@ MarkerStore::MarkerStore() {
 bool MarkerStore::loadAll(const std::filesystem::path& folder) {
     keyIndex.clear();
     progress.path = folder / "progress.json";
-    (void)progress.load(progress.path);
+    progress.backups.folder = folder / "backups";
+    progress.backups.stem = "progress";
+    progress.backups.extension = ".json";
+    (void)progress.loadOrRestore(progress.path);
     const std::filesystem::path data = folder / "data";
     const bool gamersky =
         databases[0].loadFile(data / "gamersky.json", kSourceGamersky, progress.collected);

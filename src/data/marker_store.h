@@ -43,9 +43,11 @@ struct MarkerStore {
 
     MarkerStore();
 
-    // Sets the progress path to folder/"progress.json" and reads it, then loads
-    // folder/"data"/"gamersky.json" and folder/"data"/"mapgenie.json". True when at least one
-    // data file loaded.
+    // Sets the progress path to folder/"progress.json" and its backups to folder/"backups"
+    // (progress.backups.enabled is left as the caller set it) and reads it, restoring the
+    // newest usable backup when the file gives no list (ProgressStore::loadOrRestore); then
+    // loads folder/"data"/"gamersky.json" and folder/"data"/"mapgenie.json". True when at least
+    // one data file loaded.
     bool loadAll(const std::filesystem::path& folder);
 
     // Clears every MapGenie local text, then applies dataFolder/("markers." + code + ".json").

@@ -1,7 +1,5 @@
 #include "data/progress_store.h"
 
-#include <chrono>
-#include <cstdio>
 #include <system_error>
 
 #include "core/log.h"
@@ -14,60 +12,40 @@ namespace kmap {
 
 namespace {
 
-std::string utcStamp() {
-    using namespace std::chrono;
-    const auto now = floor<seconds>(system_clock::now());
-    const auto day = floor<days>(now);
-    const year_month_day date{day};
-    const hh_mm_ss<seconds> time{now - day};
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d%02u%02u-%02d%02d%02d", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                  static_cast<int>(time.seconds().count()));
-    return buffer;
-}
-
 bool pathExists(const std::filesystem::path& file) {
     std::error_code ec;
     return std::filesystem::exists(file, ec);
 }
 
-// A name beside the file that does not exist yet, so an earlier set-aside copy is never
-// replaced.
-std::filesystem::path setAsideName(const std::filesystem::path& file) {
-    std::filesystem::path base = file;
-    base += ".bad-" + utcStamp();
-    std::filesystem::path candidate = base;
-    for (int n = 2; pathExists(candidate) && n < 1000; ++n) {
-        candidate = base;
-        candidate += "-" + std::to_string(n);
-    }
-    return candidate;
-}
-
 }  // namespace
 
 bool ProgressStore::parse(std::string_view text) {
-    bool whole = false;
-    return parseKeepingShape(text, whole);
+    Shape shape;
+    return parseKeepingShape(text, shape);
 }
 
-bool ProgressStore::parseKeepingShape(std::string_view text, bool& whole) {
+bool ProgressStore::holdsList(std::string_view text) {
+    ProgressStore probe;
+    Shape shape;
+    return probe.parseKeepingShape(text, shape) && shape.list;
+}
+
+bool ProgressStore::parseKeepingShape(std::string_view text, Shape& shape) {
     JsonValue root;
-    whole = false;
+    shape = Shape{};
     if (!parseJson(text, root)) {
         return false;
     }
     collected.clear();
     // Whole: a save writes back all the file held. Anything else (another root, a "collected"
     // that is no list of texts, members beside it) would be lost by the next save.
-    whole = root.kind == JsonKind::Object;
+    bool whole = root.kind == JsonKind::Object;
     for (const auto& [name, member] : root.members) {
         whole = whole && name == "collected" && member.kind == JsonKind::Array;
     }
-    const JsonValue* keys = root.find("collected");
-    if (keys != nullptr && keys->kind == JsonKind::Array) {
+    const JsonValue* keys = root.kind == JsonKind::Object ? root.find("collected") : nullptr;
+    shape.list = keys != nullptr && keys->kind == JsonKind::Array;
+    if (shape.list) {
         for (const JsonValue& item : keys->items) {
             if (item.kind == JsonKind::String) {
                 collected.insert(item.text);
@@ -76,6 +54,7 @@ bool ProgressStore::parseKeepingShape(std::string_view text, bool& whole) {
             }
         }
     }
+    shape.whole = whole;
     return true;
 }
 
@@ -102,6 +81,7 @@ std::string ProgressStore::serialize() const {
 }
 
 bool ProgressStore::load(const std::filesystem::path& file) {
+    loadedList_ = false;
     const std::optional<std::string> text = platform::readWholeFile(file);
     if (!text) {
         if (pathExists(file)) {
@@ -110,16 +90,44 @@ bool ProgressStore::load(const std::filesystem::path& file) {
         }
         return false;
     }
-    bool whole = false;
-    if (!parseKeepingShape(*text, whole)) {
+    Shape shape;
+    if (!parseKeepingShape(*text, shape)) {
         setAside_ = file;
         setAsideParsed_ = false;
         return false;
     }
+    loadedList_ = shape.list;
     setAside_.clear();
-    if (!whole) {
+    if (!shape.whole) {
         setAside_ = file;
         setAsideParsed_ = true;
+    }
+    return true;
+}
+
+bool ProgressStore::loadOrRestore(const std::filesystem::path& file) {
+    restoredFrom.reset();
+    const bool existed = pathExists(file);
+    const bool loaded = load(file);
+    if (loaded && loadedList_) {
+        return true;
+    }
+    std::optional<UsableBackup> backup = backups.newestUsable(&ProgressStore::holdsList);
+    if (!backup) {
+        return loaded;
+    }
+    Shape shape;
+    (void)parseKeepingShape(backup->bytes, shape);
+    restoredFrom = backup->date;
+    // The file that gave nothing is kept for the user and the restored set takes its place.
+    const char* reason = !existed ? "was missing"
+                         : loaded ? "holds no list of collected markers"
+                                  : "could not be read";
+    if (putBackInPlace(file, serialize(), "Progress file", reason, backup->date)) {
+        setAside_.clear();
+    } else {
+        setAside_ = file;
+        setAsideParsed_ = loaded;
     }
     return true;
 }
@@ -130,8 +138,8 @@ bool ProgressStore::save(const std::filesystem::path& file) {
     }
     if (!setAside_.empty() && setAside_ == file) {
         if (pathExists(file)) {
-            const std::filesystem::path aside = setAsideName(file);
-            if (!platform::renameFile(file, aside)) {
+            const std::filesystem::path aside = setFileAside(file);
+            if (aside.empty()) {
                 return false;
             }
             const std::string name = toNarrow(aside.u16string());
@@ -145,6 +153,7 @@ bool ProgressStore::save(const std::filesystem::path& file) {
         }
         setAside_.clear();
     }
+    backups.beforeChange(file, &ProgressStore::holdsList);
     return saveWholeFile(file, serialize());
 }
 

@@ -16,4 +16,9 @@ namespace kmap {
 // read-only; for a caller that must know before it touches anything else.
 bool refusedAsReadOnly(const std::filesystem::path& path);
 
+// Moves a file the plug-in could not use out of the way, keeping it for the user: renamed to
+// "<name>.bad-YYYYMMDD-HHMMSS" (UTC; "-2", "-3" ... appended when that name exists, so an
+// earlier one is never replaced). The new path, or empty when the rename failed. Logs nothing.
+std::filesystem::path setFileAside(const std::filesystem::path& path);
+
 }  // namespace kmap

@@ -315,7 +315,8 @@ bool settingWritten(const SettingKey& key, const Settings& settings) {
     if (!key.writtenOnlyWhenSet) {
         return true;
     }
-    return key.type == SettingType::Bool ? settings.*key.flag : settings.*key.integer != 0;
+    return key.type == SettingType::Bool ? settings.*key.flag != (key.defaultValue != 0)
+                                         : settings.*key.integer != 0;
 }
 
 Settings::Settings() {

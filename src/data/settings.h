@@ -49,6 +49,7 @@ struct Settings {
     float overlay_opacity{};
     float menu_opacity{};
     int32_t sync_delay_ms{};
+    bool progress_backups{};  // daily copies of progress.json and learned_items.txt
 
     // [calibration]
     double offset_wx{};  // world metres

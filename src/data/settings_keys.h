@@ -67,7 +67,9 @@ struct SettingKey {
     int32_t fallback = 0;                  // Choice: the value of a text that names none
     const char* format = nullptr;          // Real: the printf format written
     double keepBelow = 0;  // Real: a value whose magnitude is not above this keeps the one held
-    bool writtenOnlyWhenSet = false;  // Bool: only when true; Integer: only when not 0
+    // Bool: only when not at its default (on for a key off by default, off for one on by
+    // default); Integer: only when not 0.
+    bool writtenOnlyWhenSet = false;
 
     constexpr SettingKey alsoRead(const char* otherName) const {
         SettingKey key = *this;

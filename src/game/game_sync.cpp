@@ -8,8 +8,7 @@
 #include "data/settings.h"
 #include "game/line_tokens.h"
 #include "i18n/format.h"
-#include "ui/overlay_state.h"
-#include "ui/toast.h"
+#include "i18n/string_table.h"
 
 namespace kmap {
 
@@ -17,7 +16,6 @@ namespace {
 
 constexpr double kSearchRadius = 60.0;
 constexpr double kLearnRadius = 25.0;
-constexpr double kToastSeconds = 4.0;
 constexpr size_t kToastUnits = 127;  // a buffer of 128 wide characters with its terminator
 constexpr double kSaveRetrySeconds = 10.0;
 
@@ -44,29 +42,33 @@ void GameSync::start(const std::filesystem::path& pluginFolder, const Settings& 
     if (bridge != nullptr) {
         bridge->syncEnabled.store(settings.game_sync);
     }
+    learned_.backups().enabled = settings.progress_backups;
     learned_.load(pluginFolder / "learned_items.txt");
     logMessage("Game sync: %llu known items, %llu learnt by position, %s",
                logCount(catalog_.items().size()), logCount(learned_.size()),
                settings.game_sync ? "enabled" : "disabled in settings");
 }
 
-void GameSync::processGameFinds(OverlayState& state, GameBridge& bridge, double nowSeconds) {
+std::u16string GameSync::processGameFinds(MarkerStore& store, const Settings& settings,
+                                          const StringTable& strings, GameBridge& bridge,
+                                          double nowSeconds) {
     const DrainedFinds finds = bridge.drainFinds();
     int32_t added = 0;
     if ((!finds.collectedIds.empty() || !finds.foundItems.empty()) && catalogLoaded_ &&
-        state.settings.game_sync) {
-        added = matchFinds(state.markers, finds);
+        settings.game_sync) {
+        added = matchFinds(store, finds);
     }
+    std::u16string toast;
     if (added > 0) {
         logMessage("Game sync: %d marker(s) marked as collected from the game", added);
-        showToast(state, formatWide(kToastUnits, state.strings.translate("sync.toast"), added),
-                  kToastSeconds);
+        toast = formatWide(kToastUnits, strings.translate("sync.toast"), added);
         saveOwed_ = true;
         nextSaveTry_ = nowSeconds;
     }
     if (saveOwed_ && nowSeconds >= nextSaveTry_) {
-        saveProgress(state.markers, nowSeconds);
+        saveProgress(store, nowSeconds);
     }
+    return toast;
 }
 
 void GameSync::saveProgress(MarkerStore& store, double nowSeconds) {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "core/game_bridge.h"
 #include "game/game_item_catalog.h"
@@ -22,26 +23,32 @@
 
 namespace kmap {
 
+class StringTable;
 struct MarkerStore;
-struct OverlayState;
 struct Settings;
 
 class GameSync {
 public:
+    // How long the sync toast shows.
+    static constexpr double kToastSeconds = 4.0;
+
     GameSync() : matcher_(catalog_) {}
     GameSync(const GameSync&) = delete;
     GameSync& operator=(const GameSync&) = delete;
 
     // Overlay start-up: loads pluginFolder/data/game_items.txt, copies the setting game_sync
-    // into the bridge (when there is one), loads pluginFolder/learned_items.txt and logs the
-    // counts.
+    // into the bridge (when there is one), loads pluginFolder/learned_items.txt (with its daily
+    // backups when progress_backups is on) and logs the counts.
     void start(const std::filesystem::path& pluginFolder, const Settings& settings,
                GameBridge* bridge);
 
     // The frame step: drains the bridge and, when the catalog loaded and game_sync is on,
-    // marks what the finds stand for (otherwise they are dropped); shows the sync toast when
-    // markers were added; saves the progress once when it changed or a save is still owed.
-    void processGameFinds(OverlayState& state, GameBridge& bridge, double nowSeconds);
+    // marks what the finds stand for (otherwise they are dropped); saves the progress once when
+    // it changed or a save is still owed. The text of the sync toast ("sync.toast" with the
+    // number of markers added) when markers were added, else an empty text.
+    std::u16string processGameFinds(MarkerStore& store, const Settings& settings,
+                                    const StringTable& strings, GameBridge& bridge,
+                                    double nowSeconds);
 
     // One batch against the store, without saving: the number of markers newly collected.
     int32_t matchFinds(MarkerStore& store, const DrainedFinds& finds);

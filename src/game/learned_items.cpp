@@ -1,6 +1,7 @@
 #include "game/learned_items.h"
 
 #include <cstdio>
+#include <system_error>
 
 #include "game/line_tokens.h"
 #include "platform/files.h"
@@ -15,14 +16,38 @@ constexpr std::string_view kHeader =
     "marker.\n"
     "# A wrong line can be deleted; the pair is learnt again at the next pickup of that item.\n";
 
+// Any bytes that can be read are a learnt-pairs file (lines that fit nothing are skipped).
+bool readsAsPairs(std::string_view) {
+    return true;
+}
+
 }  // namespace
 
 void LearnedItems::load(const std::filesystem::path& path) {
     path_ = path;
+    backups_.folder = path.parent_path() / "backups";
+    backups_.stem = "learned_items";
+    backups_.extension = ".txt";
     pairs_.clear();
+    restoredFrom_.reset();
     if (auto text = platform::readWholeFile(path)) {
         parse(*text);
+        return;
     }
+    restore();
+}
+
+void LearnedItems::restore() {
+    const std::optional<UsableBackup> backup = backups_.newestUsable(&readsAsPairs);
+    if (!backup) {
+        return;
+    }
+    parse(backup->bytes);
+    restoredFrom_ = backup->date;
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(path_, ec);
+    (void)putBackInPlace(path_, backup->bytes, "Learnt pairs file",
+                         existed ? "could not be read" : "was missing", backup->date);
 }
 
 void LearnedItems::parse(std::string_view text) {
@@ -54,6 +79,7 @@ bool LearnedItems::learn(uint32_t id, std::string_view markerKey) {
     if (path_.empty()) {
         return true;
     }
+    backups_.beforeChange(path_, &readsAsPairs);
     std::string bytes;
     if (!platform::isRegularFile(path_)) {
         bytes = kHeader;

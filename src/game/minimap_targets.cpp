@@ -3,7 +3,6 @@
 #include "core/log.h"
 #include "data/settings.h"
 #include "game/line_tokens.h"
-#include "ui/overlay_state.h"
 
 namespace kmap {
 
@@ -67,16 +66,14 @@ void MinimapTargets::choose(const MarkerStore& store, const Settings& settings,
     }
 }
 
-void MinimapTargets::frame(double nowSeconds, OverlayState& state, const PlayerState& player,
-                           GameBridge& bridge) {
+void MinimapTargets::frame(double nowSeconds, const MarkerStore& store, const Settings& settings,
+                           bool mapOpen, const PlayerState& player, GameBridge& bridge) {
     if (nowSeconds < nextRun_) {
         return;
     }
     nextRun_ = nowSeconds + kSelectionSeconds;
-    const Settings& settings = state.settings;
-    if (settings.minimap_blips > 0 && settings.overlay_enabled && player.valid &&
-        !state.mapView.open) {
-        choose(state.markers, settings, player, wanted_);
+    if (settings.minimap_blips > 0 && settings.overlay_enabled && player.valid && !mapOpen) {
+        choose(store, settings, player, wanted_);
     } else if (player.valid) {
         wanted_.clear();
     } else {

@@ -24,7 +24,6 @@
 
 namespace kmap {
 
-struct OverlayState;
 struct Settings;
 
 class MinimapTargets {
@@ -36,9 +35,9 @@ public:
                const GameItemCatalog& catalog);
 
     // The frame step: at most once a second of `nowSeconds`, publishes the targets when they
-    // changed.
-    void frame(double nowSeconds, OverlayState& state, const PlayerState& player,
-               GameBridge& bridge);
+    // changed. `mapOpen`: the game's world map is open.
+    void frame(double nowSeconds, const MarkerStore& store, const Settings& settings,
+               bool mapOpen, const PlayerState& player, GameBridge& bridge);
 
     // The targets around the player now, nearest first.
     void choose(const MarkerStore& store, const Settings& settings, const PlayerState& player,

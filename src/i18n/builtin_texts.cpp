@@ -27,6 +27,7 @@ const BuiltinText builtinEnglish[kBuiltinEnglishCount] = {
     {"input.view_details_on_right_or_press", u" (view details on right or press G to teleport)"},
     {"language.short", u"EN"},
     {"language.toast", u"UI Language: English"},
+    {"progress.restored", u"Progress restored from the backup of %s"},
     {"search.tag.en.0", u"Card"},
     {"search.tag.en.1", u"Mural"},
     {"search.tag.en.2", u"Stunt"},

@@ -9,10 +9,12 @@
 #include "core/keyboard.h"
 #include "core/log.h"
 #include "core/plugin.h"
+#include "data/daily_backups.h"
 #include "overlay/frame_steps.h"
 #include "overlay/window_placement.h"
 #include "platform/clock.h"
 #include "ui/frame.h"
+#include "ui/start_notices.h"
 
 namespace kmap {
 
@@ -127,7 +129,11 @@ void OverlayWindow::runThread() {
 
 bool OverlayWindow::loadData() {
     const std::filesystem::path dataSubfolder = state.dataFolder / "data";
+    state.markers.progress.backups.enabled = state.settings.progress_backups;
     state.markers.loadAll(state.dataFolder);
+    if (state.markers.progress.restoredFrom) {
+        state.restoredProgressDay = dateText(*state.markers.progress.restoredFrom);
+    }
     state.markers.applyMarkerTexts(dataSubfolder, state.settings.ui_language);
 
     gameSync.start(state.dataFolder, state.settings, bridge);
@@ -210,9 +216,10 @@ void OverlayWindow::frameLoop() {
 
 void OverlayWindow::runFrame(double nowSeconds, double dt) {
     mapCam.update(nowSeconds, state.settings.sync_delay_ms, state.mapView);
+    tellRestoredProgress(state);
     if (bridge != nullptr) {
         bridge->mapOpen.store(state.mapView.open);
-        gameSync.processGameFinds(state, *bridge, nowSeconds);
+        runGameSync(state, gameSync, *bridge, nowSeconds);
     }
     trackGameWindow();
 
@@ -227,7 +234,8 @@ void OverlayWindow::runFrame(double nowSeconds, double dt) {
     cursorProbe.frame(nowSeconds, state.mapView, mapCam, gameWindow);
 
     if (bridge != nullptr) {
-        minimapTargets.frame(nowSeconds, state, player, *bridge);
+        minimapTargets.frame(nowSeconds, state.markers, state.settings, state.mapView.open, player,
+                             *bridge);
         runInputFrame(state, *bridge, player, gameWindow, device.dpi, dt);
     }
 

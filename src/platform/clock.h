@@ -1,9 +1,22 @@
 #pragma once
 // Clocks and sleeping. Any thread.
 
+#include <compare>
 #include <cstdint>
 
 namespace kmap::platform {
+
+// A day of the calendar; dates compare in calendar order.
+struct CalendarDate {
+    int32_t year = 0;
+    int32_t month = 0;  // 1..12
+    int32_t day = 0;    // 1..31
+
+    friend auto operator<=>(const CalendarDate&, const CalendarDate&) = default;
+};
+
+// Today in the user's local time zone (the date the computer's clock shows).
+CalendarDate localDate();
 
 // Seconds on a steady clock (the performance counter on Windows).
 double steadySeconds();

@@ -30,6 +30,15 @@ uint32_t tickCount32() {
     return static_cast<uint32_t>(tickCount64());
 }
 
+CalendarDate localDate() {
+    const time_t now = time(nullptr);
+    tm local{};
+    if (localtime_r(&now, &local) == nullptr) {
+        return {};
+    }
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
 void sleepMilliseconds(uint32_t milliseconds) {
     timespec request{static_cast<time_t>(milliseconds / 1000),
                      static_cast<long>(milliseconds % 1000) * 1000000L};

@@ -23,6 +23,12 @@ uint64_t tickCount64() {
     return GetTickCount64();
 }
 
+CalendarDate localDate() {
+    SYSTEMTIME local{};
+    GetLocalTime(&local);
+    return {local.wYear, local.wMonth, local.wDay};
+}
+
 void sleepMilliseconds(uint32_t milliseconds) {
     Sleep(milliseconds);
 }

@@ -10,6 +10,11 @@ bool isRegularFile(const std::filesystem::path& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
+bool removeFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::remove(path, ec) && !ec;
+}
+
 std::vector<std::filesystem::path> listFolder(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> entries;
     std::error_code ec;

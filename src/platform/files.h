@@ -34,6 +34,9 @@ bool isReadOnlyFile(const std::filesystem::path& path);
 
 bool isRegularFile(const std::filesystem::path& path);
 
+// Deletes a file. False when it could not be deleted (a missing file included).
+[[nodiscard]] bool removeFile(const std::filesystem::path& path);
+
 // Entries (files and folders) directly inside `folder`, sorted by name; empty on failure.
 std::vector<std::filesystem::path> listFolder(const std::filesystem::path& folder);
 

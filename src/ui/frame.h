@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/game_bridge.h"
+#include "core/bridge_values.h"
 #include "ui/layers.h"
 #include "ui/overlay_state.h"
 

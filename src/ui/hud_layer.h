@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "core/game_bridge.h"
+#include "core/bridge_values.h"
 #include "data/marker_database.h"
 #include "ui/layer_scratch.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The layers drawFrame composes, in painting order. Overlay thread only.
 
-#include "core/game_bridge.h"
+#include "core/bridge_values.h"
 #include "ui/overlay_state.h"
 
 namespace kmap {

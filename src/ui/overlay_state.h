@@ -84,6 +84,9 @@ struct OverlayState {
     std::vector<MarkerRef> searchResults;
     std::u16string toastText;
     double toastTimeLeft = 0.0;  // seconds
+    // "YYYY-MM-DD" of the backup progress.json was restored from at start-up, until the
+    // player has been told (tellRestoredProgress); empty otherwise.
+    std::string restoredProgressDay;
     double clockSeconds = 0.0;
 
     // Which icon atlases the device holds: bit 0 Gamersky, bit 1 MapGenie.

@@ -26,4 +26,16 @@ std::uint64_t deviceContextsCreated() {
     return 0;
 }
 
+bool attachPresentCounter(void*, std::string&) {
+    return true;
+}
+
+bool presentCounterAttached() {
+    return false;
+}
+
+ShownFrames framesShown() {
+    return {};
+}
+
 }  // namespace kmap::standin

@@ -21,6 +21,8 @@ using CreateContextFn = HRESULT(STDMETHODCALLTYPE*)(ID2D1Device*, D2D1_DEVICE_CO
                                                     ID2D1DeviceContext**);
 using EndDrawFn = HRESULT(STDMETHODCALLTYPE*)(ID2D1RenderTarget*, D2D1_TAG*, D2D1_TAG*);
 using GetDpiFn = UINT(WINAPI*)(HWND);
+using UpdateLayeredFn = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF,
+                                      BLENDFUNCTION*, DWORD);
 
 // The originals, each taken once before its slot is replaced. Direct2D's objects of one kind
 // share one method table, so replacing a slot once covers every later object of that kind.
@@ -30,7 +32,12 @@ CreateDeviceFn originalCreateDevice = nullptr;
 CreateContextFn originalCreateContext = nullptr;
 EndDrawFn originalEndDraw = nullptr;
 GetDpiFn originalGetDpiForWindow = nullptr;
+UpdateLayeredFn originalUpdateLayeredWindow = nullptr;
 bool attached = false;
+std::atomic<bool> counterAttached{false};
+std::atomic<std::uint64_t> shownFrames{0};
+std::atomic<std::uint64_t> lastRepeatFrame{0};
+std::uint64_t lastPictureHash = 0;  // the overlay thread's only
 
 std::atomic<std::uint64_t> contextsCreated{0};
 std::atomic<int> lossesPending{0};
@@ -124,6 +131,39 @@ HRESULT WINAPI hookedCreateFactory(D2D1_FACTORY_TYPE type, REFIID iid,
                     reinterpret_cast<void*>(&hookedCreateDevice), originalCreateDevice);
     }
     return result;
+}
+
+// A hash of the pixels of the bitmap selected into `dc` (0 when it is not a DIB section).
+std::uint64_t pictureHash(HDC dc) {
+    DIBSECTION dib{};
+    HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+    if (!bitmap || GetObjectW(bitmap, sizeof dib, &dib) != sizeof dib || !dib.dsBm.bmBits) {
+        return 0;
+    }
+    const auto* words = static_cast<const std::uint64_t*>(dib.dsBm.bmBits);
+    const std::size_t count =
+        static_cast<std::size_t>(dib.dsBm.bmWidthBytes) * dib.dsBm.bmHeight / sizeof *words;
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (std::size_t i = 0; i < count; ++i) {
+        hash = (hash ^ words[i]) * 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+BOOL WINAPI hookedUpdateLayeredWindow(HWND window, HDC screen, POINT* at, SIZE* size, HDC source,
+                                      POINT* from, COLORREF key, BLENDFUNCTION* blend,
+                                      DWORD flags) {
+    const std::uint64_t hash = source ? pictureHash(source) : 0;
+    const BOOL shown =
+        originalUpdateLayeredWindow(window, screen, at, size, source, from, key, blend, flags);
+    if (shown) {
+        const std::uint64_t frame = shownFrames.fetch_add(1) + 1;
+        if (hash != 0 && hash == lastPictureHash) {
+            lastRepeatFrame.store(frame);
+        }
+        lastPictureHash = hash;
+    }
+    return shown;
 }
 
 UINT WINAPI hookedGetDpiForWindow(HWND window) {
@@ -241,6 +281,28 @@ bool slowDraw(unsigned milliseconds, std::string& error) {
 
 std::uint64_t deviceContextsCreated() {
     return contextsCreated.load();
+}
+
+bool attachPresentCounter(void* module, std::string& error) {
+    std::lock_guard lock(patchMutex);
+    if (!replaceImport(static_cast<HMODULE>(module), "user32.dll", "UpdateLayeredWindow",
+                       reinterpret_cast<void*>(&hookedUpdateLayeredWindow),
+                       originalUpdateLayeredWindow, error)) {
+        return false;
+    }
+    counterAttached = true;
+    return true;
+}
+
+bool presentCounterAttached() {
+    return counterAttached.load();
+}
+
+ShownFrames framesShown() {
+    ShownFrames frames;
+    frames.lastRepeat = lastRepeatFrame.load();
+    frames.count = shownFrames.load();
+    return frames;
 }
 
 // --- the tick count (clock_hook.h) ------------------------------------------------------------

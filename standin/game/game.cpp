@@ -169,6 +169,10 @@ bool Game::start(const GameOptions& options, std::string& error) {
         error = "cannot hook the plug-in's tick count: " + error;
         return false;
     }
+    if (options.presentCounter && !attachPresentCounter(plugin_.handle(), error)) {
+        error = "cannot count the plug-in's overlay frames: " + error;
+        return false;
+    }
     running_ = true;
     paint();
     return true;

@@ -35,6 +35,9 @@ struct GameOptions {
     bool deviceHooks = false;
     // Hooks the plug-in's tick count (clock_hook.h), so that a scenario can run it ahead.
     bool clockHook = false;
+    // Counts the frames the plug-in's overlay shows (device_hooks.h), for screenshots that wait
+    // for one.
+    bool presentCounter = false;
 };
 
 class Game {

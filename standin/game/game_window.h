@@ -49,8 +49,17 @@ public:
     bool pressKey(std::uint32_t virtualKey, std::string& error);  // the physical key path
     bool typeText(const std::u16string& text, std::string& error);
     bool paste(const std::u16string& text, std::string& error);  // clipboard, then Ctrl+V
+    // A screenshot's wait for the plug-in's overlay to show what the steps before it changed
+    // (docs/scenarios.md; Windows: overlay_wait_win.h). beginOverlayWait starts it; the next
+    // pump() marks the game frame that carried the changes; overlayWaitDone is true once the
+    // overlay shows them, or when there is no overlay window to wait for (none yet, closed,
+    // not under Wine, headless).
+    void beginOverlayWait();
+    bool overlayWaitDone();
+
     // A PNG of the whole screen (Windows), or a text account of the last paint (headless,
-    // written beside it as .txt). Returns the file written.
+    // written beside it as .txt). Returns the file written. The window keeps repainting while
+    // the picture is taken, so the screen never shows what an overlay frame left behind.
     bool screenshot(const std::filesystem::path& pngPath, std::filesystem::path& written,
                     std::string& error);
 

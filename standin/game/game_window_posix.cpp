@@ -92,6 +92,12 @@ bool GameWindow::paste(const std::u16string&, std::string& error) {
     return false;
 }
 
+void GameWindow::beginOverlayWait() {}
+
+bool GameWindow::overlayWaitDone() {
+    return true;  // a headless overlay shows nothing, and the text account does not hold it
+}
+
 bool GameWindow::screenshot(const std::filesystem::path& pngPath, std::filesystem::path& written,
                             std::string& error) {
     std::filesystem::path text = pngPath;

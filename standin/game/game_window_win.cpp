@@ -1,9 +1,11 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
 #include "game_window.h"
+#include "overlay_wait_win.h"
 
 namespace kmap::standin {
 
@@ -89,6 +91,13 @@ HWND createDecoyWindow(const std::wstring& className, const DecoyPlace& place) {
     return hwnd;
 }
 
+// Wine's conversion of a path to its Unix name; null outside Wine.
+using UnixName = char*(CDECL*)(const wchar_t*);
+UnixName unixFileName() {
+    return reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+}
+
 struct ProcessWindowSearch {
     DWORD pid;
     HWND found;
@@ -128,6 +137,44 @@ struct GameWindow::Impl {
     std::vector<HWND> decoys;                       // this process's decoy windows
     std::vector<PROCESS_INFORMATION> decoyHelpers;  // processes showing a decoy
     std::vector<HWND> helperWindows;                // their windows
+    OverlayWait overlayWait;
+
+    static void pump() {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+
+    void keepPainted() {
+        pump();
+        if (hwnd && !IsIconic(hwnd)) {
+            HDC dc = GetDC(hwnd);
+            blit(dc);
+            ReleaseDC(hwnd, dc);
+        }
+    }
+
+    // Waits up to `ms` for `handle` (null: just the time), keeping the window painted.
+    void waitPainted(HANDLE handle, DWORD ms) {
+        const ULONGLONG end = GetTickCount64() + ms;
+        while (true) {
+            keepPainted();
+            const ULONGLONG now = GetTickCount64();
+            if (now >= end) {
+                return;
+            }
+            const DWORD slice = static_cast<DWORD>(std::min<ULONGLONG>(end - now, 10));
+            if (handle) {
+                if (WaitForSingleObject(handle, slice) == WAIT_OBJECT_0) {
+                    return;
+                }
+            } else {
+                Sleep(slice);
+            }
+        }
+    }
 
     static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         auto* self = reinterpret_cast<Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
@@ -348,11 +395,8 @@ bool GameWindow::headless() const {
 }
 
 void GameWindow::pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    Impl::pump();
+    impl_->overlayWait.gameFrame();
 }
 
 bool GameWindow::closeRequested() const {
@@ -516,13 +560,20 @@ bool GameWindow::paste(const std::u16string& text, std::string& error) {
     return sendInputs(inputs, error);
 }
 
+void GameWindow::beginOverlayWait() {
+    // Elsewhere than under Wine no screenshot is taken, so nothing is waited for.
+    impl_->overlayWait.begin(unixFileName() != nullptr);
+}
+
+bool GameWindow::overlayWaitDone() {
+    return impl_->overlayWait.done();
+}
+
 bool GameWindow::screenshot(const std::filesystem::path& pngPath, std::filesystem::path& written,
                             std::string& error) {
     // ImageMagick takes the whole Xvfb screen; under Wine a Unix program starts like any
     // other, with Unix paths in its arguments.
-    using UnixName = char*(CDECL*)(const wchar_t*);
-    auto toUnix = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    const UnixName toUnix = unixFileName();
     if (!toUnix) {
         error = "screenshots need Wine (wine_get_unix_file_name)";
         return false;
@@ -537,6 +588,7 @@ bool GameWindow::screenshot(const std::filesystem::path& pngPath, std::filesyste
     std::wstring command = L"Z:\\usr\\bin\\import -window root \"" + wide(unixName) + L"\"";
     HeapFree(GetProcessHeap(), 0, unixName);
     std::filesystem::remove(full, ec);
+    impl_->keepPainted();
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -545,18 +597,21 @@ bool GameWindow::screenshot(const std::filesystem::path& pngPath, std::filesyste
         error = lastError("CreateProcessW(import)");
         return false;
     }
-    // Under Wine the handle of a Unix process may be signalled at once: wait for the file to
-    // appear and stop growing.
-    WaitForSingleObject(pi.hProcess, 20000);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    // Under Wine a Unix program comes without a process handle: wait for the file to appear and
+    // stop growing. The overlay goes on presenting meanwhile, so the game window goes on
+    // painting.
+    if (pi.hProcess) {
+        impl_->waitPainted(pi.hProcess, 20000);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
     std::uintmax_t lastSize = 0;
     bool complete = false;
     for (int i = 0; i < 300 && !complete; ++i) {
         const std::uintmax_t size = std::filesystem::file_size(full, ec);
         complete = !ec && size > 0 && size == lastSize;
         lastSize = ec ? 0 : size;
-        Sleep(50);
+        impl_->waitPainted(nullptr, 50);
     }
     if (!complete) {
         error = "import did not write " + full.string();

@@ -404,7 +404,7 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
         {"resize", "i i", false, false, "resize WIDTH HEIGHT"},
         {"defocus", "", false, false, "defocus"},
         {"focus", "", false, false, "focus"},
-        {"screenshot", "w", false, false, "screenshot NAME"},
+        {"screenshot", "w", false, true, "screenshot NAME [within SECONDS]"},
         {"decoy", "w w?", false, false, "decoy other_process [CLASS] | large CLASS | class CLASS"},
         {"lose_device", "", false, false, "lose_device"},
         {"dpi", "i", false, false, "dpi DPI (0: the system's own)"},
@@ -551,7 +551,8 @@ ScenarioParse parseScenario(std::string_view text) {
                 return fail(*e);
             }
         }
-        if (step.command.rfind("expect_", 0) == 0 && form->takesWithin && step.within == 0) {
+        // Expectations and screenshots wait: "within" bounds how long.
+        if (form->takesWithin && step.within == 0) {
             step.within = 10;
         }
         const bool setup = (step.command == "write_file" || step.command == "decoy") && !step.at &&

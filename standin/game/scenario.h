@@ -31,7 +31,7 @@ struct ScenarioStep {
     std::string command;
     std::vector<ScenarioArg> args;
     double over = 0;    // duration of a gradual action ("over S")
-    double within = 0;  // how long an expectation may wait ("within S")
+    double within = 0;  // how long an expectation or a screenshot may wait ("within S")
 };
 
 // What `set` lines configure before the plug-in is loaded.

@@ -130,14 +130,18 @@ public:
                     }
                     previousEnd = now + (step.command == "wait" ? step.args[0].number : step.over);
                 }
-                if (step.command.rfind("expect_", 0) == 0) {
+                // Expectations, and screenshots waiting for the overlay's frame.
+                const bool shot = step.command == "screenshot";
+                if (shot || step.command.rfind("expect_", 0) == 0) {
                     std::string detail;
                     if (!met(step, detail)) {
                         if (now - stepStart < step.within) {
                             break;  // keep waiting
                         }
                         return finish(kScenarioFailed,
-                                      where(step) + "expectation failed: " + detail + recentLog());
+                                      where(step) +
+                                          (shot ? "screenshot failed: " : "expectation failed: ") +
+                                          detail + recentLog());
                     }
                     previousEnd = now;
                 }
@@ -208,6 +212,15 @@ private:
 
     bool met(const ScenarioStep& step, std::string& detail) {
         const auto& a = step.args;
+        if (step.command == "screenshot") {
+            detail = "the overlay showed no new frame within " + number(step.within) +
+                     " s (its window answered no message)";
+            if (!game_.window().overlayWaitDone()) {
+                return false;
+            }
+            screenshot(a[0].text);
+            return true;
+        }
         if (step.command == "expect_log") {
             detail = "no log line contains \"" + a[0].text + "\"";
             return anyContains(game_.host().logLines(), a[0].text);
@@ -423,13 +436,7 @@ private:
         } else if (c == "focus") {
             return windowAction(window.focus(error));
         } else if (c == "screenshot") {
-            std::filesystem::path written;
-            if (!window.screenshot(game_.outFolder() / (a[0].text + ".png"), written, error)) {
-                progress_ << "standin: screenshot " << a[0].text << " failed: " << error << "\n";
-                error.clear();
-            } else {
-                progress_ << "standin: screenshot " << written.string() << "\n";
-            }
+            window.beginOverlayWait();  // taken once met() sees the overlay's frame
         } else if (c == "unload") {
             game_.unloadPlugin();
         } else if (c == "write_file") {
@@ -455,6 +462,16 @@ private:
             progress_ << "standin: " << a[0].text << "\n";
         }
         return Action::Done;
+    }
+
+    void screenshot(const std::string& name) {
+        std::filesystem::path written;
+        std::string error;
+        if (!game_.window().screenshot(game_.outFolder() / (name + ".png"), written, error)) {
+            progress_ << "standin: screenshot " << name << " failed: " << error << "\n";
+        } else {
+            progress_ << "standin: screenshot " << written.string() << "\n";
+        }
     }
 
 public:

@@ -1,5 +1,6 @@
 // A process killed at any moment while it saves progress must leave either the old or the new
-// complete file behind, never a truncated or mixed one.
+// complete file behind, never a truncated or mixed one; and every daily backup it has made is a
+// complete file too.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "data/daily_backups.h"
 #include "data/progress_store.h"
 #include "marker_test_support.h"
 
@@ -32,25 +34,60 @@ KeySet keysUpTo(int count) {
     return keys;
 }
 
-// The old and the new content of every round.
+// The old and the new content of every round. With a backups folder, every save is the first
+// of a new day, so every save also copies the file to a backup and removes the oldest.
 struct TwoSets {
     ProgressStore small;
     ProgressStore large;
     std::string smallText;
     std::string largeText;
+    platform::CalendarDate day{2000, 1, 1};
 
-    TwoSets() {
+    explicit TwoSets(const std::filesystem::path& backupFolder = {}) {
         small.collected = keysUpTo(400);
         large.collected = keysUpTo(1200);
         smallText = small.serialize();
         largeText = large.serialize();
+        for (ProgressStore* store : {&small, &large}) {
+            store->backups.folder = backupFolder;
+            store->backups.stem = "progress";
+            store->backups.extension = ".json";
+            store->backups.today = [this] {
+                day = testing::addDays(day, 1);
+                return day;
+            };
+        }
+        // A day after those of the backups an earlier process left.
+        const std::vector<DailyBackup> present = small.backups.list();
+        if (!present.empty()) {
+            day = present.front().date;
+        }
     }
 };
+
+std::filesystem::path backupFolderOf(const std::filesystem::path& path) {
+    return path.parent_path() / "backups";
+}
+
+// Every backup present holds one of the two sets whole; returns how many there are.
+size_t expectCompleteBackups(const std::filesystem::path& path, const TwoSets& sets, int round) {
+    const TwoSets reader(backupFolderOf(path));
+    const std::vector<DailyBackup> present = reader.small.backups.list();
+    for (const DailyBackup& backup : present) {
+        const std::string text = testing::readFile(backup.file);
+        EXPECT_TRUE(text == sets.smallText || text == sets.largeText)
+            << "round " << round << ": " << backup.file.string() << " has " << text.size()
+            << " bytes";
+    }
+    // The newest is written before the oldest is removed, so a kill can leave one more.
+    EXPECT_LE(present.size(), DailyBackups::kKept + 1) << "round " << round;
+    return present.size();
+}
 
 // Alternates between the two sets for ever; tells the parent once the first save is done.
 template <typename Ready>
 [[noreturn]] void saveForever(const std::filesystem::path& path, Ready ready) {
-    TwoSets sets;
+    TwoSets sets(backupFolderOf(path));
     ProgressStore& small = sets.small;
     ProgressStore& large = sets.large;
     (void)small.save(path);
@@ -64,7 +101,7 @@ template <typename Ready>
 // How long one save of each set takes here (disks and sanitizers differ a lot), so the kills
 // can be spread over a few of them.
 std::chrono::microseconds saveCycle(const std::filesystem::path& path) {
-    TwoSets sets;
+    TwoSets sets(backupFolderOf(path));
     ProgressStore& small = sets.small;
     ProgressStore& large = sets.large;
     const auto start = std::chrono::steady_clock::now();
@@ -93,6 +130,7 @@ TEST(ProgressCrash, AKilledSaveLeavesTheOldOrTheNewFile) {
     std::uniform_int_distribution<int64_t> delayMicros(0, 3 * cycle.count() + 100);
     constexpr int kRounds = 300;
     int sawLarge = 0;
+    size_t sawBackups = 0;
     for (int round = 0; round < kRounds; ++round) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
@@ -119,9 +157,11 @@ TEST(ProgressCrash, AKilledSaveLeavesTheOldOrTheNewFile) {
         ASSERT_TRUE(now == smallText || now == largeText)
             << "round " << round << ": " << now.size() << " bytes";
         sawLarge += now == largeText ? 1 : 0;
+        sawBackups += expectCompleteBackups(path, sets, round);
     }
-    // The child got to save at all (else the test shows nothing).
+    // The child got to save at all, and to make backups (else the test shows nothing).
     EXPECT_GT(sawLarge, 0);
+    EXPECT_GT(sawBackups, 0u);
     ProgressStore back;
     ASSERT_TRUE(back.load(path));
     EXPECT_TRUE(back.collected == small.collected || back.collected == sets.large.collected);
@@ -165,6 +205,7 @@ TEST(ProgressCrash, AKilledSaveLeavesTheOldOrTheNewFile) {
     std::uniform_int_distribution<int64_t> delayMillis(0, 3 * cycle.count() / 1000 + 2);
     constexpr int kRounds = 40;
     int sawLarge = 0;
+    size_t sawBackups = 0;
     for (int round = 0; round < kRounds; ++round) {
         std::wstring command =
             L"\"" + std::wstring(self) + L"\" --gtest_filter=ProgressCrashChild.SavesUntilKilled";
@@ -198,11 +239,13 @@ TEST(ProgressCrash, AKilledSaveLeavesTheOldOrTheNewFile) {
         ASSERT_TRUE(now == smallText || now == largeText)
             << "round " << round << ": " << now.size() << " bytes";
         sawLarge += now == largeText ? 1 : 0;
+        sawBackups += expectCompleteBackups(path, sets, round);
     }
     SetEnvironmentVariableW(L"KMAP_PROGRESS_CRASH_FILE", nullptr);
     SetEnvironmentVariableW(L"KMAP_PROGRESS_CRASH_READY", nullptr);
     CloseHandle(ready);
     EXPECT_GT(sawLarge, 0);
+    EXPECT_GT(sawBackups, 0u);
 }
 
 #endif

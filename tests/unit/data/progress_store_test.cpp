@@ -15,13 +15,7 @@ using testing::ScratchFolder;
 using testing::writeFile;
 
 std::vector<std::filesystem::path> setAsideFiles(const ScratchFolder& folder) {
-    std::vector<std::filesystem::path> found;
-    for (const auto& entry : platform::listFolder(folder.path())) {
-        if (entry.filename().string().rfind("progress.json.bad-", 0) == 0) {
-            found.push_back(entry);
-        }
-    }
-    return found;
+    return testing::setAsideFiles(folder.path() / "progress.json");
 }
 
 TEST(ProgressStore, WritesOneLineWithoutWhiteSpace) {

@@ -142,6 +142,7 @@ TEST(Settings, LinesAreReadLenientlyAndClamped) {
         {"STAT_PROBE = on", "stat_probe=1"},
         {"minimap_blip_catalog=true", "minimap_blip_catalog=1"},
         {"game_sync=no", "game_sync=0"},
+        {"progress_backups=No", "progress_backups=0"},
         {"source=ALL", "source=both"},
         {"source=en", "source=mapgenie"},
         {"source=zh", "source=gamersky"},
@@ -175,6 +176,7 @@ TEST(Settings, LinesAreReadLenientlyAndClamped) {
 TEST(Settings, EveryKeyIsReadAndWrittenBackInTheFixedLayout) {
     Settings settings;
     settings.parse(
+        "progress_backups=off\n"
         "CAL_BY = -0.75\n"
         "cal_ay=2.5e-4\n"
         "cal_bx=1.125\n"
@@ -241,6 +243,7 @@ TEST(Settings, EveryKeyIsReadAndWrittenBackInTheFixedLayout) {
               "overlay_opacity=0.625\r\n"
               "menu_opacity=0.55\r\n"
               "sync_delay_ms=-35\r\n"
+              "progress_backups=0\r\n"
               "\r\n"
               "[calibration]\r\n"
               "offset_wx=12.30\r\n"

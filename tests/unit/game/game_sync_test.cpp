@@ -9,7 +9,6 @@
 #include "../data/marker_test_support.h"
 #include "game/game_sync.h"
 #include "sync_fixture.h"
-#include "ui/toast.h"
 
 namespace kmap {
 namespace {
@@ -53,7 +52,7 @@ protected:
         loadMarkers(kMarkers);
     }
     void start() { sync.start(folder, state.settings, &bridge); }
-    void frame(double now = 1.0) { sync.processGameFinds(state, bridge, now); }
+    std::u16string frame(double now = 1.0) { return syncFrame(sync, now); }
     size_t logCount(const std::string& prefix) const {
         return host.logsStartingWith(prefix).size();
     }
@@ -104,7 +103,7 @@ TEST_F(GameSyncTest, AFindIsPlacedByPositionAndLearntWhenNear) {
         GameSync fresh;
         fresh.start(folder, state.settings, &bridge);
         bridge.pushFound(0x30, c.x, c.y, c.trail);
-        fresh.processGameFinds(state, bridge, 1.0);
+        syncFrame(fresh, 1.0);
         EXPECT_TRUE(anyLog(c.line)) << c.line;
         for (const char* key : {"mg:30", "mg:31", "mg:32"}) {
             EXPECT_EQ(collected(key), c.marker != nullptr && std::string(key) == c.marker) << key;
@@ -129,13 +128,11 @@ TEST_F(GameSyncTest, IdsResolveThroughTheCatalogAndRaiseTheToast) {
     bridge.pushCollected(0x1);
     bridge.pushCollected(0x40);
     bridge.pushCollected(0xDEAD);
-    frame();
+    EXPECT_EQ(frame(), u"Synced with the game: +3 collected");
     EXPECT_TRUE(collected("mg:1"));
     EXPECT_TRUE(collected("mg:40"));
     EXPECT_TRUE(collected("mg:41"));
     EXPECT_TRUE(host.logged("Game sync: 3 marker(s) marked as collected from the game"));
-    EXPECT_EQ(state.toastText, u"Synced with the game: +3 collected");
-    EXPECT_DOUBLE_EQ(state.toastTimeLeft, 4.0);
     const std::string saved = readFile("progress.json");
     for (const char* key : {"\"mg:1\"", "\"mg:40\"", "\"mg:41\""}) {
         EXPECT_NE(saved.find(key), std::string::npos) << key;
@@ -144,12 +141,9 @@ TEST_F(GameSyncTest, IdsResolveThroughTheCatalogAndRaiseTheToast) {
     // The category again (its pool was emitted) and a marker collected by hand: nothing new,
     // so no toast and no log line.
     state.markers.toggleCollected({kSourceMapGenie, 8});  // mg:70
-    state.toastText.clear();
-    state.toastTimeLeft = 0.0;
     bridge.pushCollected(0x40);
     bridge.pushCollected(0x70);
-    frame(2.0);
-    EXPECT_TRUE(state.toastText.empty());
+    EXPECT_TRUE(frame(2.0).empty());
     EXPECT_EQ(logCount("Game sync: "), 2u);  // the start-up line and the first batch's
 }
 
@@ -203,7 +197,7 @@ TEST_F(GameSyncTest, FindsAreDroppedWhileTheSwitchIsOffOrWithoutACatalog) {
     withoutCatalog.start(folder, state.settings, &bridge);
     EXPECT_FALSE(withoutCatalog.catalogLoaded());
     bridge.pushCollected(0x1);
-    withoutCatalog.processGameFinds(state, bridge, 3.0);
+    EXPECT_TRUE(syncFrame(withoutCatalog, 3.0).empty());
     EXPECT_FALSE(collected("mg:1"));
     EXPECT_TRUE(bridge.drainFinds().collectedIds.empty());
     EXPECT_EQ(readFile("progress.json"), "<missing>");

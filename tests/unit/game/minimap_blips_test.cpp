@@ -287,7 +287,7 @@ TEST_F(MinimapBlipsTest, BlipsFollowTheNearestUncollectedAsThePlayerWalks) {
     auto walkTo = [&](double x) {
         host.world.placePlayer(x, 0);
         MinimapTick now = tick();
-        targets.frame(clock += 1.0, state, now.player, bridge);
+        targetsFrame(targets, clock += 1.0, now.player);
         blips.tick(now, bridge);
     };
     walkTo(0);

@@ -77,54 +77,54 @@ TEST_F(MinimapTargetsTest, TwoMarkersEquallyNearAlwaysGiveTheSameOne) {
 }
 
 TEST_F(MinimapTargetsTest, PublishesOnceASecondAndOnlyWhatChanged) {
-    targets.frame(10.0, state, player, bridge);
+    targetsFrame(targets, 10.0, player);
     EXPECT_EQ(generation(), 1u);
     ASSERT_EQ(targets.published().size(), 3u);
-    targets.frame(10.5, state, player, bridge);  // not a second yet
-    targets.frame(11.0, state, player, bridge);  // nothing changed
-    targets.frame(12.0, state, player, bridge);
+    targetsFrame(targets, 10.5, player);  // not a second yet
+    targetsFrame(targets, 11.0, player);  // nothing changed
+    targetsFrame(targets, 12.0, player);
     EXPECT_EQ(generation(), 1u);
 
     state.markers.markCollected({"mg:11"}, false);
-    targets.frame(12.5, state, player, bridge);
+    targetsFrame(targets, 12.5, player);
     EXPECT_EQ(generation(), 1u);
-    targets.frame(13.0, state, player, bridge);
+    targetsFrame(targets, 13.0, player);
     EXPECT_EQ(generation(), 2u);
     EXPECT_EQ(bridge.blipTargets.size(), 2u);
 
     // The game's map open: the blips go, and come back with the map closed.
     state.mapView.open = true;
-    targets.frame(14.0, state, player, bridge);
+    targetsFrame(targets, 14.0, player);
     EXPECT_EQ(generation(), 3u);
     EXPECT_TRUE(bridge.blipTargets.empty());
-    targets.frame(15.0, state, player, bridge);
+    targetsFrame(targets, 15.0, player);
     EXPECT_EQ(generation(), 3u);
     state.mapView.open = false;
-    targets.frame(16.0, state, player, bridge);
+    targetsFrame(targets, 16.0, player);
     EXPECT_EQ(generation(), 4u);
     EXPECT_EQ(bridge.blipTargets.size(), 2u);
 
     // Without a known player nothing is sent, whatever changed.
     player.valid = false;
     state.settings.minimap_blips = 0;
-    targets.frame(17.0, state, player, bridge);
+    targetsFrame(targets, 17.0, player);
     EXPECT_EQ(generation(), 4u);
     // The setting at 0: one empty list, then nothing.
     player.valid = true;
-    targets.frame(18.0, state, player, bridge);
+    targetsFrame(targets, 18.0, player);
     EXPECT_EQ(generation(), 5u);
     EXPECT_TRUE(bridge.blipTargets.empty());
-    targets.frame(19.0, state, player, bridge);
+    targetsFrame(targets, 19.0, player);
     state.settings.minimap_blips = 3;
     state.settings.overlay_enabled = false;
-    targets.frame(20.0, state, player, bridge);
+    targetsFrame(targets, 20.0, player);
     EXPECT_EQ(generation(), 5u);
 }
 
 TEST_F(MinimapTargetsTest, NothingNearbyPublishesNothing) {
     player.x = 3000;
-    targets.frame(1.0, state, player, bridge);
-    targets.frame(2.0, state, player, bridge);
+    targetsFrame(targets, 1.0, player);
+    targetsFrame(targets, 2.0, player);
     EXPECT_EQ(generation(), 0u);
 }
 

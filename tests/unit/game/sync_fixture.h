@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "data/marker_store.h"
+#include "game/game_sync.h"
+#include "game/minimap_targets.h"
 #include "scan_fixture.h"
 #include "ui/overlay_state.h"
 
@@ -53,6 +55,14 @@ protected:
         state.settings.source = DataSource::MapGenie;
     }
     bool collected(const std::string& key) const { return state.markers.progress.isCollected(key); }
+    // One frame of the game sync; the toast text it asks for.
+    std::u16string syncFrame(GameSync& sync, double now) {
+        return sync.processGameFinds(state.markers, state.settings, state.strings, bridge, now);
+    }
+    // One frame of the minimap target selection.
+    void targetsFrame(MinimapTargets& targets, double now, const PlayerState& player) {
+        targets.frame(now, state.markers, state.settings, state.mapView.open, player, bridge);
+    }
     // Whether a log line contains the text.
     bool anyLog(const std::string& text) const {
         for (const std::string& line : host.logs) {

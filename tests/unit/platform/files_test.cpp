@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <random>
 
-#include "platform/clock.h"
 
 namespace kmap::platform {
 namespace {
@@ -97,18 +96,6 @@ TEST(Files, AReplacedFileKeepsItsPermissions) {
     const auto mode = std::filesystem::status(file).permissions();
     ASSERT_TRUE(replaceFileAtomically(file, "new"));
     EXPECT_EQ(std::filesystem::status(file).permissions(), mode);
-}
-
-TEST(Clock, TicksAdvanceWithSleep) {
-    const uint64_t before = tickCount64();
-    const double start = steadySeconds();
-    sleepMilliseconds(50);
-    EXPECT_GE(tickCount64() - before, 30u);
-    EXPECT_GT(steadySeconds() - start, 0.03);
-    // The same clock: under Wine the 32-bit count is the one the wine server updates, which
-    // lags behind on a busy machine, so only a gross difference (another clock) fails.
-    const uint32_t apart = static_cast<uint32_t>(tickCount64()) - tickCount32();
-    EXPECT_TRUE(apart < 1000u || apart > 0xFFFFFFFFu - 1000u) << apart;
 }
 
 }  // namespace

@@ -116,3 +116,11 @@ TEST(StandinScenario, LeadingFileAndDecoyLinesRunBeforeThePluginLoads) {
     EXPECT_EQ(s.steps[1].command, "decoy");
     EXPECT_EQ(s.steps[2].args[0].text, "./later/x.txt");
 }
+
+TEST(StandinScenario, ScreenshotsWaitForTheOverlayTenSecondsUnlessTold) {
+    const auto parse = parseScenario("screenshot a within 3\nscreenshot b\n");
+    ASSERT_TRUE(parse.scenario) << parse.error.line << ": " << parse.error.message;
+    EXPECT_EQ(parse.scenario->steps[0].within, 3);
+    EXPECT_EQ(parse.scenario->steps[1].within, 10);
+    EXPECT_FALSE(parseScenario("screenshot a over 2\n").scenario);
+}

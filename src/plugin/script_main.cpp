@@ -1,4 +1,4 @@
-#include "game/script_main.h"
+#include "plugin/script_main.h"
 
 #include <filesystem>
 #include <string>

@@ -1,6 +1,6 @@
 // The script entry the host calls: an error inside it never reaches the host.
 
-#include "game/script_main.h"
+#include "plugin/script_main.h"
 
 #include <gtest/gtest.h>
 

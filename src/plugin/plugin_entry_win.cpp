@@ -2,11 +2,12 @@
 #include <windows.h>
 
 #include "core/plugin.h"
+#include "plugin/script_main.h"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         DisableThreadLibraryCalls(instance);
-        kmap::processAttach(instance);
+        kmap::processAttach(instance, kmap::scriptMain);
     } else if (reason == DLL_PROCESS_DETACH) {
         kmap::processDetach(reserved == nullptr);
     }
