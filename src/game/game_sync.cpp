@@ -126,8 +126,8 @@ int32_t GameSync::matchFinds(MarkerStore& store, const DrainedFinds& finds) {
             }
             marker = store.nearestUncollectedToAny(*pool, trail, kSearchRadius, &distance);
             if (!marker.empty()) {
-                logMessage("Game sync: %08X (%s) matched along the last positions",
-                           hex32(find.id), name);
+                logMessage("Game sync: %08X (%s) matched along the last positions", hex32(find.id),
+                           name);
             }
         }
         if (marker.empty()) {

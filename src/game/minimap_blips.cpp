@@ -118,9 +118,8 @@ void MinimapBlips::catalogStep(const MinimapTick& now) {
             "Minimap catalog: ring %d (%.0f m), %d o'clock: %s flag=%llu label=%08X -> handle=%d "
             "exists=%d",
             ring, radius, hour == 0 ? 12 : hour, entry.name.c_str(),
-            static_cast<unsigned long long>(entry.flag ? 1 : 0),
-            static_cast<unsigned>(entry.label), static_cast<int>(placed.handle),
-            placed.exists ? 1 : 0);
+            static_cast<unsigned long long>(entry.flag ? 1 : 0), static_cast<unsigned>(entry.label),
+            static_cast<int>(placed.handle), placed.exists ? 1 : 0);
     }
 }
 
@@ -191,7 +190,8 @@ void MinimapBlips::placeTargets(const std::vector<BlipTarget>& targets,
         }
         if (!placed.exists) {
             stopped_ = true;
-            logMessage("Minimap blips: the game refused the blip, feature stopped for this session");
+            logMessage(
+                "Minimap blips: the game refused the blip, feature stopped for this session");
             return;
         }
         blips_.push_back(ScriptBlip{placed.handle, target.key, true});

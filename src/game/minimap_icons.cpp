@@ -110,8 +110,7 @@ size_t MinimapIconRules::parse(std::string_view text) {
     return rules_.size();
 }
 
-int32_t MinimapIconRules::ruleFor(std::string_view categoryName,
-                                  std::string_view groupName) const {
+int32_t MinimapIconRules::ruleFor(std::string_view categoryName, std::string_view groupName) const {
     for (size_t i = 0; i < rules_.size(); ++i) {
         if (rules_[i].match == categoryName) {
             return static_cast<int32_t>(i);

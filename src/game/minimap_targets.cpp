@@ -60,8 +60,9 @@ void MinimapTargets::choose(const MarkerStore& store, const Settings& settings,
             target.sprite = rule.spriteHash;
         }
         const auto item = itemOfKey_.find(row.key);
-        target.label = item != itemOfKey_.end() ? rules_.labelFor(item->second.kind, item->second.id)
-                                                : rules_.labelFor(0, 0);
+        target.label = item != itemOfKey_.end()
+                           ? rules_.labelFor(item->second.kind, item->second.id)
+                           : rules_.labelFor(0, 0);
         out.push_back(target);
     }
 }

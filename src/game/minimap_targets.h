@@ -36,8 +36,8 @@ public:
 
     // The frame step: at most once a second of `nowSeconds`, publishes the targets when they
     // changed. `mapOpen`: the game's world map is open.
-    void frame(double nowSeconds, const MarkerStore& store, const Settings& settings,
-               bool mapOpen, const PlayerState& player, GameBridge& bridge);
+    void frame(double nowSeconds, const MarkerStore& store, const Settings& settings, bool mapOpen,
+               const PlayerState& player, GameBridge& bridge);
 
     // The targets around the player now, nearest first.
     void choose(const MarkerStore& store, const Settings& settings, const PlayerState& player,

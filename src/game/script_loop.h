@@ -2,9 +2,10 @@
 // The script thread's loop after the overlay has started: the start-up checks and lists, then
 // one tick per host script frame. Each tick serves a pending teleport, reads the player's state
 // and publishes it, advances the progress scans and the probes by a small batch, keeps the
-// minimap blips in step with the overlay's targets and yields with scriptWait(0). All work is paced by tick counts; a tick does a bounded number of native calls
-// (12 collectible checks, 8 inventory steps, 24 statistics reads, 40 probe names, 24 stat-probe
-// entries at the most).
+// minimap blips in step with the overlay's targets and yields with scriptWait(0). All work is
+// paced by tick counts; a tick does a bounded number of native calls (12 collectible checks, 8
+// inventory steps, 24 statistics reads, 40 probe names, 24 stat-probe entries at the most, and
+// the blip work when the overlay published a new target list).
 //
 // Script thread only; the object is local to scriptMain.
 

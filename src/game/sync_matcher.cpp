@@ -29,7 +29,8 @@ void SyncMatcher::resolveOne(const GameItem& item, std::vector<std::string>& out
             // A learnt pair counts only while its marker still belongs to the item's pool: a
             // wrong line in the file then matches nothing instead of the wrong marker.
             const std::string* marker = learned->find(item.id);
-            if (marker != nullptr && std::find(pool->begin(), pool->end(), *marker) != pool->end()) {
+            if (marker != nullptr &&
+                std::find(pool->begin(), pool->end(), *marker) != pool->end()) {
                 out.push_back(*marker);
             }
         }

@@ -43,7 +43,7 @@ T* dynamicPointer(const link_map* map, ElfW(Addr) value) {
 int patchSlots(const link_map* map, const char* symbol, void* replacement) {
     const ElfW(Sym)* symbols = nullptr;
     const char* names = nullptr;
-    const ElfW(Rela)* tables[2] = {nullptr, nullptr};
+    const ElfW(Rela) * tables[2] = {nullptr, nullptr};
     std::size_t sizes[2] = {0, 0};
     for (const ElfW(Dyn)* d = map->l_ld; d->d_tag != DT_NULL; ++d) {
         switch (d->d_tag) {

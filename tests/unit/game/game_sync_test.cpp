@@ -39,9 +39,8 @@ constexpr const char* kCatalog =
     "00000070 c mg:70\n";
 
 const std::vector<testing::TestMarker> kMarkers = {
-    {1, 0, 0, 0},       {30, 0, 100, 0},   {31, 0, 200, 0},    {32, 0, 300, 0},
-    {40, 1, 0, 500},    {41, 1, 0, 540},   {60, 0, 0, -500},   {61, 0, 0, -900},
-    {70, 0, 50, 50},
+    {1, 0, 0, 0},    {30, 0, 100, 0},  {31, 0, 200, 0},  {32, 0, 300, 0}, {40, 1, 0, 500},
+    {41, 1, 0, 540}, {60, 0, 0, -500}, {61, 0, 0, -900}, {70, 0, 50, 50},
 };
 
 class GameSyncTest : public testing::OverlayFolderTest {
@@ -67,7 +66,8 @@ TEST_F(GameSyncTest, StartUpLogsTheCountsAndCopiesTheSwitch) {
     start();
     EXPECT_TRUE(sync.catalogLoaded());
     EXPECT_FALSE(bridge.syncEnabled.load());
-    EXPECT_TRUE(host.logged("Game sync: 9 known items, 1 learnt by position, disabled in settings"));
+    EXPECT_TRUE(
+        host.logged("Game sync: 9 known items, 1 learnt by position, disabled in settings"));
 }
 
 TEST_F(GameSyncTest, AFindIsPlacedByPositionAndLearntWhenNear) {
@@ -79,20 +79,50 @@ TEST_F(GameSyncTest, AFindIsPlacedByPositionAndLearntWhenNear) {
         bool learnt;
         const char* line;
     } cases[] = {
-        {"10 m", 110, 0, {}, "mg:30", true,
+        {"10 m",
+         110,
+         0,
+         {},
+         "mg:30",
+         true,
          "Game sync: 00000030 (chests) matched by position to mg:30, 10 m away"},
         {"25 m is still learnt", 100, 25, {}, "mg:30", true, "matched by position to mg:30, 25 m"},
         {"40 m", 140, 0, {}, "mg:30", false, "matched by position to mg:30, 40 m away"},
         {"60 m is the edge", 100, 60, {}, "mg:30", false, "to mg:30, 60 m away"},
-        {"61 m", 100, 61, {}, nullptr, false,
+        {"61 m",
+         100,
+         61,
+         {},
+         nullptr,
+         false,
          "Game sync: 00000030 (chests) found at (100, 61) but no uncollected marker within 60 m"},
-        {"70 m but 20 m from the trail", 100, 70, {{500, 500}, {100, 20}}, "mg:30", true,
+        {"70 m but 20 m from the trail",
+         100,
+         70,
+         {{500, 500}, {100, 20}},
+         "mg:30",
+         true,
          "Game sync: 00000030 (chests) matched along the last positions"},
-        {"no position and no trail", kNaN, kNaN, {}, nullptr, false,
+        {"no position and no trail",
+         kNaN,
+         kNaN,
+         {},
+         nullptr,
+         false,
          "but no uncollected marker within 60 m"},
-        {"no position, a trail", kNaN, kNaN, {{kNaN, 0}, {200, 10}}, "mg:31", true,
+        {"no position, a trail",
+         kNaN,
+         kNaN,
+         {{kNaN, 0}, {200, 10}},
+         "mg:31",
+         true,
          "matched along the last positions"},
-        {"equally near: the later pool marker", 150, 0, {}, "mg:31", false,
+        {"equally near: the later pool marker",
+         150,
+         0,
+         {},
+         "mg:31",
+         false,
          "matched by position to mg:31, 50 m away"},
     };
     for (const auto& c : cases) {
@@ -116,8 +146,7 @@ TEST_F(GameSyncTest, AFindIsPlacedByPositionAndLearntWhenNear) {
         } else {
             EXPECT_EQ(file, "<missing>");
         }
-        EXPECT_EQ(readFile("progress.json").find("mg:3") != std::string::npos,
-                  c.marker != nullptr);
+        EXPECT_EQ(readFile("progress.json").find("mg:3") != std::string::npos, c.marker != nullptr);
     }
 }
 
@@ -155,16 +184,19 @@ TEST_F(GameSyncTest, LearntPairsAndCompletePoolsNeedNoPosition) {
     bridge.pushFound(0x60, 0, -500, {});
     bridge.pushFound(0x61, 4000, 4000, {});  // completes the pair
     frame();
-    EXPECT_TRUE(host.logged("Game sync: 00000031 (chests) found, 1 marker(s) from its learnt id or "
-                            "a complete pool (mg:31)"));
+    EXPECT_TRUE(
+        host.logged("Game sync: 00000031 (chests) found, 1 marker(s) from its learnt id or "
+                    "a complete pool (mg:31)"));
     EXPECT_TRUE(collected("mg:31"));
-    EXPECT_TRUE(host.logged("Game sync: 00000032 (chests) matched by position to mg:32, 10 m away"));
+    EXPECT_TRUE(
+        host.logged("Game sync: 00000032 (chests) matched by position to mg:32, 10 m away"));
     EXPECT_TRUE(collected("mg:32"));
     // The id has a pair already, stale or not: the file keeps its first one.
     EXPECT_FALSE(anyLog("00000032 -> "));
     EXPECT_TRUE(host.logged("Game sync: 00000060 -> mg:60 learnt (learned_items.txt)"));
-    EXPECT_TRUE(host.logged("Game sync: 00000061 (pair) found, 2 marker(s) from its learnt id or a "
-                            "complete pool (mg:60)"));
+    EXPECT_TRUE(
+        host.logged("Game sync: 00000061 (pair) found, 2 marker(s) from its learnt id or a "
+                    "complete pool (mg:60)"));
     EXPECT_TRUE(collected("mg:61"));
     EXPECT_TRUE(host.logged("Game sync: 4 marker(s) marked as collected from the game"));
     EXPECT_EQ(readFile("learned_items.txt"), "00000031 mg:31\n00000032 mg:39\n00000060 mg:60\n");
@@ -176,8 +208,9 @@ TEST_F(GameSyncTest, TwoFindsOfOneBatchNeverShareAMarker) {
     bridge.pushFound(0x31, 100, 0, {});
     frame();
     EXPECT_TRUE(collected("mg:30"));
-    EXPECT_TRUE(host.logged("Game sync: 00000031 (chests) found at (100, 0) but no uncollected "
-                            "marker within 60 m"));
+    EXPECT_TRUE(
+        host.logged("Game sync: 00000031 (chests) found at (100, 0) but no uncollected "
+                    "marker within 60 m"));
     EXPECT_TRUE(host.logged("Game sync: 1 marker(s) marked as collected from the game"));
 }
 
@@ -227,7 +260,8 @@ TEST_F(GameSyncTest, ABatchIsSavedOnceAndAFailedSaveIsMadeAgain) {
     EXPECT_EQ(state.markers.progress.collected.size(), 100u);
     EXPECT_EQ(logCount("Not saved: "), 1u);
     EXPECT_TRUE(host.logged("Game sync: 100 marker(s) marked as collected from the game"));
-    EXPECT_TRUE(host.logged("Game sync: progress.json could not be saved; trying again every 10 s"));
+    EXPECT_TRUE(
+        host.logged("Game sync: progress.json could not be saved; trying again every 10 s"));
     EXPECT_TRUE(sync.saveOwed());
 
     // A batch while the save is owed is saved at once (and fails again).

@@ -206,11 +206,11 @@ TEST_F(MinimapBlipsTest, TheCatalogLaysOutRingsAndGoesAfterFiveMinutes) {
         size_t index;
         double x, y;
     } spots[] = {
-        {0, 0, 40},    // 12 o'clock
-        {3, 40, 0},    // 3 o'clock
-        {6, 0, -40},   // 6 o'clock
-        {9, -40, 0},   // 9 o'clock
-        {12, 0, 80},   // the 13th: second ring, 12 o'clock
+        {0, 0, 40},   // 12 o'clock
+        {3, 40, 0},   // 3 o'clock
+        {6, 0, -40},  // 6 o'clock
+        {9, -40, 0},  // 9 o'clock
+        {12, 0, 80},  // the 13th: second ring, 12 o'clock
     };
     for (const auto& s : spots) {
         EXPECT_NEAR(placed[s.index].x, player.x + s.x, 0.01) << s.index;
@@ -224,10 +224,12 @@ TEST_F(MinimapBlipsTest, TheCatalogLaysOutRingsAndGoesAfterFiveMinutes) {
     EXPECT_EQ(placed[12].style, textHash("blip_style_poi"));  // a style name: no sprite
     EXPECT_EQ(placed[12].sprite, 0u);
     EXPECT_EQ(placed[12].label, 0x33E2E9FDu);
-    EXPECT_TRUE(host.logged("Minimap catalog: ring 2 (80 m), 12 o'clock: blip_style_poi flag=1 "
-                            "label=33E2E9FD -> handle=14 exists=1"));
-    EXPECT_TRUE(host.logged("Minimap catalog: ring 1 (40 m), 1 o'clock: blip_sprite_1 flag=0 "
-                            "label=00000000 -> handle=3 exists=1"));
+    EXPECT_TRUE(
+        host.logged("Minimap catalog: ring 2 (80 m), 12 o'clock: blip_style_poi flag=1 "
+                    "label=33E2E9FD -> handle=14 exists=1"));
+    EXPECT_TRUE(
+        host.logged("Minimap catalog: ring 1 (40 m), 1 o'clock: blip_sprite_1 flag=0 "
+                    "label=00000000 -> handle=3 exists=1"));
 
     // While it shows, new lists wait.
     bridge.publishBlipTargets({target(1, 10, 20), target(2, 30, 40)});
@@ -265,8 +267,9 @@ TEST_F(MinimapBlipsTest, OnlyFortyEightCatalogBlipsAndRefusalsDoNotStopIt) {
     host.world.setRefuseBlips(true);
     steadyStep(1000);
     EXPECT_EQ(host.logsStartingWith("Minimap catalog: ring").size(), 48u);
-    EXPECT_TRUE(host.logged("Minimap catalog: ring 4 (160 m), 11 o'clock: name47 flag=1 "
-                            "label=00000000 -> handle=0 exists=0"));
+    EXPECT_TRUE(
+        host.logged("Minimap catalog: ring 4 (160 m), 11 o'clock: name47 flag=1 "
+                    "label=00000000 -> handle=0 exists=0"));
     EXPECT_FALSE(blips.stopped());
 }
 

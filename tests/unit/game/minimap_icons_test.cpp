@@ -33,9 +33,10 @@ TEST(MinimapIconRules, ReadsRulesWithSpacesInTheMatchAndNoSprite) {
 
 TEST(MinimapIconRules, CategoryFirstThenGroupExactly) {
     MinimapIconRules rules;
-    rules.parse("s1 - Collectibles\n"
-                "s2 x Flamingos\n"
-                "s3 y Flamingos\n");
+    rules.parse(
+        "s1 - Collectibles\n"
+        "s2 x Flamingos\n"
+        "s3 y Flamingos\n");
     const struct {
         const char* category;
         const char* group;
@@ -70,12 +71,13 @@ TEST(MinimapIconRules, NoRuleGivesTheBuiltInRuleAndLabels) {
 
 TEST(MinimapIconRules, LabelFor) {
     MinimapIconRules rules;
-    rules.parse("label c item\n"
-                "label g 0x00C0FFEE\n"
-                "label gg 0x1\n"      // the kind must be one character
-                "label t something\n"  // neither item nor 0x: ignored
-                "label\n"
-                "s - Anything\n");
+    rules.parse(
+        "label c item\n"
+        "label g 0x00C0FFEE\n"
+        "label gg 0x1\n"       // the kind must be one character
+        "label t something\n"  // neither item nor 0x: ignored
+        "label\n"
+        "s - Anything\n");
     const struct {
         char kind;
         uint32_t id;
@@ -116,9 +118,9 @@ TEST(MinimapCatalog, NamesFlagsAndLabels) {
     } expected[] = {
         {"blip_style_poi", true, 0x33E2E9FD},
         {"blip_flamingo", false, 0},
-        {"blip_chest", true, 0},   // a missing flag counts as on
-        {"blip_coin", true, 0},    // only "0" is off; "0x" alone reads as 0
-        {"blip_card", true, 0},    // a label without 0x is 0
+        {"blip_chest", true, 0},  // a missing flag counts as on
+        {"blip_coin", true, 0},   // only "0" is off; "0x" alone reads as 0
+        {"blip_card", true, 0},   // a label without 0x is 0
         {"blip_anchor", false, 0},
     };
     for (size_t i = 0; i < entries.size(); ++i) {

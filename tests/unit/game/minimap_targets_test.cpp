@@ -18,10 +18,11 @@ protected:
                   "label c item\n"
                   "style_chest sprite_chest Chests\n"
                   "style_group - Collectibles\n");
-        ASSERT_TRUE(catalog.parse("00000011 c mg:11\n"
-                                  "00000012 k mg:12\n"
-                                  "00000099 k mg:11\n"  // a second item of a key: the first wins
-                                  "00000013 p mg:13\n"));
+        ASSERT_TRUE(
+            catalog.parse("00000011 c mg:11\n"
+                          "00000012 k mg:12\n"
+                          "00000099 k mg:11\n"  // a second item of a key: the first wins
+                          "00000013 p mg:13\n"));
         loadMarkers({{11, 0, 10, 0}, {12, 1, 20, 0}, {13, 2, 30, 0}, {14, 0, 1000, 0}});
         state.settings.minimap_blips = 3;
         state.settings.minimap_blip_range = 300;

@@ -86,9 +86,10 @@ TEST_F(SyncMatcherTest, APositionPoolIsEmittedWhenEveryItemWasSeen) {
 }
 
 TEST_F(SyncMatcherTest, ALearntPairCountsOnlyInsideTheItemsPool) {
-    learned.parse("00000050 mg:51\n"
-                  "00000030 mg:41\n"    // a marker of another pool: a wrong line
-                  "00000060 mg:999\n");  // the item has no pool
+    learned.parse(
+        "00000050 mg:51\n"
+        "00000030 mg:41\n"     // a marker of another pool: a wrong line
+        "00000060 mg:999\n");  // the item has no pool
     EXPECT_EQ(resolve({0x50}, &learned), Keys{"mg:51"});
     EXPECT_EQ(resolve({0x50}, &learned), Keys{"mg:51"});
     EXPECT_EQ(resolve({0x50}), Keys{});  // without the pairs
