@@ -8,38 +8,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 
+#include "alloc_counter.h"
 #include "mapcam/map_view.h"
 #include "mapcam/native_map_cam.h"
 #include "module_image.h"
 #include "ui/frame.h"
 #include "ui/overlay_state.h"
-
-namespace {
-std::atomic<uint64_t> allocations{0};
-}  // namespace
-
-// The replaced operators pair malloc with free; GCC's check cannot see that through inlining.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* pointer = std::malloc(size == 0 ? 1 : size)) {
-        return pointer;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* pointer) noexcept {
-    std::free(pointer);
-}
-void operator delete(void* pointer, std::size_t) noexcept {
-    std::free(pointer);
-}
 
 namespace kmap {
 namespace {
@@ -124,14 +101,14 @@ void measure(benchmark::State& run, World& world, Step step) {
     for (int warm = 0; warm < 5; ++warm) {
         step();
     }
-    const uint64_t before = allocations.load();
+    const uint64_t before = bench::allocations.load();
     uint64_t frames = 0;
     for (auto _ : run) {
         step();
         ++frames;
     }
     run.counters["allocs/frame"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(frames);
+        static_cast<double>(bench::allocations.load() - before) / static_cast<double>(frames);
     run.counters["pins"] = static_cast<double>(world.state->pinHits.size());
     run.counters["commands"] = static_cast<double>(world.state->drawList.size());
 }

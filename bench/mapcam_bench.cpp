@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "core/host_api.h"
+#include "log_capture.h"
 #include "mapcam/native_map_cam.h"
 #include "module_image.h"
 #include "platform/guarded_memory.h"
@@ -304,7 +304,8 @@ BENCHMARK(BM_MotionSyncQuality)
 }  // namespace kmap
 
 int main(int argc, char** argv) {
-    kmap::hostApi().logLine = [](const char*) {};  // the camera's log lines are not measured
+    // The camera's log lines are not measured.
+    const kmap::test::LogCapture quiet(kmap::test::LogCapture::Keep::nothing);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -21,10 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "core/host_api.h"
 #include "data/json.h"
 #include "data/marker_store.h"
+#include "log_capture.h"
 #include "platform/files.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -128,16 +129,13 @@ std::string generateDataFile(int32_t source, std::mt19937& random, GeneratedKeys
     return out;
 }
 
-void quietLog(const char*) {}
-
 struct World {
-    std::filesystem::path folder;
+    kmap::test::ScratchFolder scratch{"markers-bench"};
+    std::filesystem::path folder = scratch.path();
     GeneratedKeys generated;
     size_t bytes = 0;
 
     World() {
-        folder = std::filesystem::temp_directory_path() /
-                 ("kmap-markers-bench-" + std::to_string(::getpid()));
         std::mt19937 random(1234);
         for (int32_t source : {kmap::kSourceGamersky, kmap::kSourceMapGenie}) {
             const std::string text = generateDataFile(source, random, generated);
@@ -149,10 +147,6 @@ struct World {
                 std::exit(1);
             }
         }
-    }
-    ~World() {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
     }
 };
 
@@ -399,7 +393,7 @@ void reportPeakRss() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    kmap::hostApi().logLine = &quietLog;
+    const kmap::test::LogCapture quiet(kmap::test::LogCapture::Keep::nothing);
     if (argc == 3 && std::strcmp(argv[1], "--rss-probe") == 0) {
         return rssProbe(argv[2]);
     }

@@ -17,54 +17,35 @@
 #include <vector>
 
 #include "core/game_bridge.h"
-#include "core/host_api.h"
 #include "core/natives.h"
+#include "fake_host.h"
 #include "data/settings.h"
 #include "game/script_loop.h"
 #include "platform/files.h"
+#include "scratch_folder.h"
 
 namespace {
 
 using namespace kmap;
 
-uint64_t g_hash = 0;
-uint64_t g_calls = 0;
-uint64_t g_result[4] = {};
-
-void benchInit(uint64_t hash) {
-    g_hash = hash;
-}
-void benchPush(uint64_t) {}
-uint64_t* benchCall() {
-    ++g_calls;
-    std::memset(g_result, 0, sizeof g_result);
-    if (g_hash == native::getPlayerCharacter) {
-        g_result[0] = 0x101;
-    } else if (g_hash == native::entityExists) {
-        g_result[0] = 1;
-    } else if (g_hash == native::getEntityPosition) {
+// The stand-in's fixed answers: a player at one place, every entity there.
+bool benchAnswer(const test::FakeHost::Call& call, test::FakeHost::Result& result) {
+    if (call.hash == native::getPlayerCharacter) {
+        const uint64_t player = 0x101;
+        std::memcpy(result.data(), &player, sizeof player);
+    } else if (call.hash == native::entityExists) {
+        result[0] = 1;
+    } else if (call.hash == native::getEntityPosition) {
         float position[3] = {120.0f, -340.0f, 12.0f};
-        std::memcpy(g_result, position, sizeof position);
+        std::memcpy(result.data(), position, sizeof position);
     }
-    return g_result;
+    return true;
 }
-int32_t benchExists(uint64_t) {
-    return 1;
-}
-void benchWait(uint32_t) {}
-void benchLog(const char*) {}
 
 struct TickFixture {
     TickFixture() {
-        HostApi& host = hostApi();
-        host.nativeInit = &benchInit;
-        host.nativePush64 = &benchPush;
-        host.nativeCall = &benchCall;
-        host.nativeExists = &benchExists;
-        host.scriptWait = &benchWait;
-        host.logLine = &benchLog;
-
-        folder = std::filesystem::temp_directory_path() / "kmap_script_tick_bench";
+        host.recordCalls = false;
+        host.answer = &benchAnswer;
         std::error_code error;
         std::filesystem::create_directories(folder / "data", error);
         std::string items;
@@ -83,19 +64,16 @@ struct TickFixture {
 
         bridge.gameBuild = kSupportedGameBuild;
         bridge.syncEnabled = true;
-        (void)loop.startUp(folder, bridge, &settings);
+        (void)loop.startUp(folder.path(), bridge, &settings);
         // Past the steady-player thresholds, so every scan is at work.
         for (int i = 0; i < 300; ++i) {
             loop.tick();
         }
         bridge.drainFinds();
     }
-    ~TickFixture() {
-        std::error_code error;
-        std::filesystem::remove_all(folder, error);
-    }
 
-    std::filesystem::path folder;
+    test::FakeHost host{test::LogCapture::Keep::nothing};
+    test::ScratchFolder folder{"script-tick-bench"};
     GameBridge bridge;
     Settings settings;
     ScriptLoop loop;
@@ -135,13 +113,13 @@ BENCHMARK(BM_NativeDispatch);
 
 void BM_ScriptTickWithNatives(benchmark::State& state) {
     TickFixture& f = fixture();
-    uint64_t calls = g_calls;
+    uint64_t calls = f.host.totalCalls;
     for (auto _ : state) {
         f.loop.tick();
     }
     f.bridge.drainFinds();
     state.counters["natives_per_tick"] =
-        static_cast<double>(g_calls - calls) / static_cast<double>(state.iterations());
+        static_cast<double>(f.host.totalCalls - calls) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ScriptTickWithNatives)->Unit(benchmark::kMicrosecond);
 
@@ -152,18 +130,18 @@ void BM_ScriptTick(benchmark::State& state) {
     ticks.reserve(1 << 16);
     busyTicks.reserve(1 << 16);
     for (auto _ : state) {
-        uint64_t calls = g_calls;
+        uint64_t calls = f.host.totalCalls;
         auto start = std::chrono::steady_clock::now();
         f.loop.tick();
         double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        double natives = static_cast<double>(g_calls - calls) * g_dispatchSeconds;
+        double natives = static_cast<double>(f.host.totalCalls - calls) * g_dispatchSeconds;
         double own = std::max(0.0, seconds - natives);
         state.SetIterationTime(own);
         if (ticks.size() < ticks.capacity()) {
             ticks.push_back(own);
         }
-        if (g_calls - calls > 10 && busyTicks.size() < busyTicks.capacity()) {
+        if (f.host.totalCalls - calls > 10 && busyTicks.size() < busyTicks.capacity()) {
             busyTicks.push_back(own);
         }
     }

@@ -19,6 +19,14 @@ function(kmap_warnings target)
     endif()
 endfunction()
 
+if(KMAP_REPRODUCIBLE)
+    # The same source gives the same bytes in any folder: no absolute path in the debug
+    # information or in __FILE__. Of two maps that match, the compiler takes the later one: the
+    # build folder comes last, as it may lie inside the source folder.
+    add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.
+                        -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+endif()
+
 if(KMAP_SANITIZE AND NOT WIN32)
     list(JOIN KMAP_SANITIZE "," kmap_sanitizers)
     add_compile_options(-fsanitize=${kmap_sanitizers} -fno-omit-frame-pointer
@@ -36,14 +44,14 @@ if(WIN32)
     set(KMAP_WIN_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
 endif()
 
-# One GoogleTest program per test folder: every *_test.cpp in it.
+# One GoogleTest program per test folder: every *_test.cpp in it, with the test toolkit.
 function(kmap_test_folder name dir)
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
     if(NOT sources)
         return()
     endif()
     add_executable(${name} ${sources})
-    target_link_libraries(${name} PRIVATE kmap ${KMAP_GTEST_MAIN} ${ARGN})
+    target_link_libraries(${name} PRIVATE kmap kmap_test_support ${KMAP_GTEST_MAIN} ${ARGN})
     target_compile_definitions(${name} PRIVATE
         KMAP_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KMAP_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
     kmap_warnings(${name})

@@ -4,8 +4,10 @@
 
 #include <d2d1_1.h>
 #include <dwrite.h>
+#include <dwrite_2.h>
 
 #include <atomic>
+#include <iterator>
 
 #include "core/log.h"
 #include "overlay/shell_state_win.h"
@@ -32,6 +34,78 @@ bool familyInstalled(IDWriteFontCollection* collection, const char16_t* family) 
                                                 &exists)) &&
            exists;
 }
+
+// The symbols the texts use (arrows, ✕, −, ▾, ▸, ⚡, ⊕) are missing from several of the text
+// families; where the system's own fallback has no installed font for them either, they would
+// show as empty boxes. These families are tried for them before the system's fallback.
+constexpr DWRITE_UNICODE_RANGE kSymbolRange = {0x2190, 0x2BFF};
+// Not const: AddMapping takes the list as WCHAR const** (MinGW's declaration).
+const wchar_t* kSymbolFamilies[] = {L"Segoe UI Symbol", L"DejaVu Sans"};
+
+IDWriteFontFallback* makeSymbolFallback(IDWriteFactory* factory) {
+    IDWriteFactory2* factory2 = nullptr;
+    if (FAILED(factory->QueryInterface(__uuidof(IDWriteFactory2),
+                                       reinterpret_cast<void**>(&factory2))) ||
+        factory2 == nullptr) {
+        return nullptr;
+    }
+    IDWriteFontFallback* fallback = nullptr;
+    IDWriteFontFallbackBuilder* builder = nullptr;
+    IDWriteFontFallback* system = nullptr;
+    if (SUCCEEDED(factory2->CreateFontFallbackBuilder(&builder)) && builder != nullptr &&
+        SUCCEEDED(builder->AddMapping(&kSymbolRange, 1, kSymbolFamilies,
+                                      static_cast<UINT32>(std::size(kSymbolFamilies)), nullptr,
+                                      nullptr, nullptr, 1.0f))) {
+        if (SUCCEEDED(factory2->GetSystemFontFallback(&system)) && system != nullptr) {
+            builder->AddMappings(system);
+        }
+        builder->CreateFontFallback(&fallback);
+    }
+    releaseCom(system);
+    releaseCom(builder);
+    releaseCom(factory2);
+    return fallback;
+}
+
+// A trimming sign that takes no room and draws nothing: long single lines are cut at a character
+// without an ellipsis. Some DirectWrite implementations (Wine's) trim only when a sign is set.
+// A static object: its reference count is not needed.
+class EmptyTrimmingSign final : public IDWriteInlineObject {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (object == nullptr) {
+            return E_POINTER;
+        }
+        if (id == __uuidof(IUnknown) || id == __uuidof(IDWriteInlineObject)) {
+            *object = static_cast<IDWriteInlineObject*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE Draw(void*, IDWriteTextRenderer*, FLOAT, FLOAT, BOOL, BOOL,
+                                   IUnknown*) override {
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetMetrics(DWRITE_INLINE_OBJECT_METRICS* metrics) override {
+        *metrics = DWRITE_INLINE_OBJECT_METRICS{};
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetOverhangMetrics(DWRITE_OVERHANG_METRICS* overhangs) override {
+        *overhangs = DWRITE_OVERHANG_METRICS{};
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetBreakConditions(DWRITE_BREAK_CONDITION* before,
+                                                 DWRITE_BREAK_CONDITION* after) override {
+        *before = DWRITE_BREAK_CONDITION_NEUTRAL;
+        *after = DWRITE_BREAK_CONDITION_NEUTRAL;
+        return S_OK;
+    }
+};
+
+EmptyTrimmingSign emptyTrimmingSign;
 
 std::u16string chooseFontFamily(IDWriteFactory* factory) {
     static std::atomic<bool> fallbackLogged{false};
@@ -82,6 +156,7 @@ bool OverlayRenderer::createResources(ID2D1Factory1* factory, ID2D1DeviceContext
         return false;
     }
     fontFamily = chooseFontFamily(writeFactory);
+    symbolFallback = makeSymbolFallback(writeFactory);
     makeTextFormat(15.5f, 700, DWRITE_TEXT_ALIGNMENT_LEADING, DWRITE_PARAGRAPH_ALIGNMENT_CENTER,
                    false, titleFormat);
     makeTextFormat(13.0f, 500, DWRITE_TEXT_ALIGNMENT_LEADING, DWRITE_PARAGRAPH_ALIGNMENT_CENTER,
@@ -114,13 +189,21 @@ void OverlayRenderer::makeTextFormat(float size, int weight, int textAlignment,
     if (member == nullptr) {
         return;
     }
+    IDWriteTextFormat1* format1 = nullptr;
+    if (symbolFallback != nullptr &&
+        SUCCEEDED(member->QueryInterface(__uuidof(IDWriteTextFormat1),
+                                         reinterpret_cast<void**>(&format1))) &&
+        format1 != nullptr) {
+        format1->SetFontFallback(symbolFallback);
+        format1->Release();
+    }
     member->SetTextAlignment(static_cast<DWRITE_TEXT_ALIGNMENT>(textAlignment));
     member->SetParagraphAlignment(static_cast<DWRITE_PARAGRAPH_ALIGNMENT>(paragraphAlignment));
     member->SetWordWrapping(wrap ? DWRITE_WORD_WRAPPING_WRAP : DWRITE_WORD_WRAPPING_NO_WRAP);
     if (!wrap) {
         // Long single-line text is cut at a character boundary, without an ellipsis.
         DWRITE_TRIMMING trimming = {DWRITE_TRIMMING_GRANULARITY_CHARACTER, 0, 0};
-        member->SetTrimming(&trimming, nullptr);
+        member->SetTrimming(&trimming, &emptyTrimmingSign);
     }
 }
 
@@ -132,6 +215,7 @@ void OverlayRenderer::releaseResources() {
     releaseCom(smallFormat);
     releaseCom(buttonFormat);
     releaseCom(bodyFormat);
+    releaseCom(symbolFallback);
     releaseCom(writeFactory);
     releaseCom(d2dFactory);
 }

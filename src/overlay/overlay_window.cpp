@@ -120,6 +120,7 @@ void OverlayWindow::threadMain() {
 }
 
 void OverlayWindow::runThread() {
+    input.interactiveCallback = [this](bool on) { setInteractive(on); };
     if (!loadData() || !createWindowAndDevice()) {
         return;
     }
@@ -236,7 +237,7 @@ void OverlayWindow::runFrame(double nowSeconds, double dt) {
     if (bridge != nullptr) {
         minimapTargets.frame(nowSeconds, state.markers, state.settings, state.mapView.open, player,
                              *bridge);
-        runInputFrame(state, *bridge, player, gameWindow, device.dpi, dt);
+        input.frame(state, *bridge, dt);
     }
 
     device = shell::deviceInfo(*shell);
@@ -316,6 +317,33 @@ void OverlayWindow::setInteractive(bool on) {
     if (on) {
         visible = true;
     }
+}
+
+bool OverlayWindow::windowInput(const WindowEvent& event) {
+    if (!state.menuOpen) {
+        return false;
+    }
+    const float scale = 96.0f / shell::deviceInfo(*shell).dpi;
+    const float x = static_cast<float>(event.x) * scale;
+    const float y = static_cast<float>(event.y) * scale;
+    switch (event.kind) {
+        case WindowEventKind::MouseMove:
+            input.mouseMove(state, x, y);
+            return true;
+        case WindowEventKind::MouseDown:
+            if (bridge == nullptr) {
+                return false;
+            }
+            input.mouseDown(state, *bridge, bridge->readPlayer(), x, y);
+            return true;
+        case WindowEventKind::Wheel:
+            input.wheel(state, x, y, static_cast<float>(event.wheelDelta));
+            return true;
+        case WindowEventKind::Char:
+            input.charInput(state, event.codeUnit);
+            return true;
+    }
+    return false;
 }
 
 void OverlayWindow::restoreClickThrough() {

@@ -16,6 +16,8 @@
 
 #include "game/game_sync.h"
 #include "game/minimap_targets.h"
+#include "input/overlay_input.h"
+#include "input/window_event.h"
 #include "mapcam/map_view.h"
 #include "mapcam/native_map_cam.h"
 #include "overlay/cursor_probe.h"
@@ -52,6 +54,11 @@ public:
     // Overlay thread.
     void setInteractive(bool on);
 
+    // The window procedure's mouse and text messages; false when they are not for the overlay
+    // (the menu is closed, or a click without a bridge), so the default processing follows.
+    // Overlay thread.
+    bool windowInput(const WindowEvent& event);
+
     // The settings as loaded by start (for the script thread's few lock-free reads).
     const Settings& settings() const { return state.settings; }
     bool threadHasExited() const { return threadExited.load(); }
@@ -82,6 +89,7 @@ private:
 
     OverlayShellPtr shell;
     OverlayState state;
+    OverlayInput input;
     NativeMapCam mapCam;
     GameSync gameSync;
     CursorProbe cursorProbe;

@@ -24,6 +24,7 @@ struct IDCompositionTarget;
 struct IDCompositionVisual;
 struct IDWriteFactory;
 struct IDWriteTextFormat;
+struct IDWriteFontFallback;
 struct IWICImagingFactory;
 
 namespace kmap {
@@ -53,6 +54,7 @@ struct OverlayRenderer {
     IDWriteTextFormat* buttonFormat = nullptr;
     IDWriteTextFormat* bodyFormat = nullptr;
     ID2D1SolidColorBrush* brush = nullptr;
+    IDWriteFontFallback* symbolFallback = nullptr;  // null where DirectWrite has no fallbacks
     std::u16string fontFamily;  // the family the formats use
 
     // False when a factory, the context or the brush is missing; formats may still be null.

@@ -2,6 +2,7 @@
 // search, and the applying of show, place and interactive-style decisions.
 
 #include <windows.h>
+#include <windowsx.h>
 
 #include <objbase.h>
 
@@ -39,6 +40,41 @@ LRESULT CALLBACK overlayWindowProcedure(HWND window, UINT message, WPARAM wParam
         case WM_DESTROY:
             PostQuitMessage(0);
             return 0;
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONDOWN: {
+            WindowEvent event;
+            event.kind = message == WM_MOUSEMOVE ? WindowEventKind::MouseMove
+                                                 : WindowEventKind::MouseDown;
+            event.x = GET_X_LPARAM(lParam);
+            event.y = GET_Y_LPARAM(lParam);
+            if (owner->windowInput(event)) {
+                return 0;
+            }
+            break;
+        }
+        case WM_MOUSEWHEEL: {
+            // The wheel message carries screen coordinates.
+            POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            ScreenToClient(window, &point);
+            WindowEvent event;
+            event.kind = WindowEventKind::Wheel;
+            event.x = point.x;
+            event.y = point.y;
+            event.wheelDelta = GET_WHEEL_DELTA_WPARAM(wParam);
+            if (owner->windowInput(event)) {
+                return 0;
+            }
+            break;
+        }
+        case WM_CHAR: {
+            WindowEvent event;
+            event.kind = WindowEventKind::Char;
+            event.codeUnit = static_cast<char16_t>(wParam);
+            if (owner->windowInput(event)) {
+                return 0;
+            }
+            break;
+        }
         default:
             break;
     }

@@ -37,15 +37,25 @@ struct PinHit {
     bool collected = false;
 };
 
-// One line of the menu list, rebuilt each frame. Unused fields hold -1 (indices) or 0.
+// What a line of the menu list shows.
+enum class RowKind : int32_t {
+    GroupRow = 0,     // header of one category group: source, groupIndex
+    CategoryRow = 1,  // one category with its visibility box: source, groupIndex, categoryIndex
+    ResultRow = 2,    // one search result: marker
+    SettingRow = 3,   // one setting: settingId
+};
+
+// One line of the menu list, rebuilt each frame. Unused fields hold -1 (indices) or None.
 struct MenuRow {
-    int32_t kind = 0;
-    int32_t source = 0;
+    RowKind kind = RowKind::GroupRow;
+    int32_t source = 0;  // 1 MapGenie, else Gamersky
     int32_t groupIndex = -1;
     int32_t categoryIndex = -1;
-    int32_t settingId = 0;
+    CommandId settingId = CommandId::None;
     MarkerRef marker;
 };
+
+enum class MenuTab : int32_t { Filters = 0, Search = 1, Settings = 2 };
 
 // Room kept in pinHits so that a frame with many pins does not allocate.
 inline constexpr size_t kPinHitReserve = 512;
@@ -68,7 +78,7 @@ struct OverlayState {
     Rect cardRect;
     Rect trackerRect;
     bool menuOpen = false;
-    int32_t menuTab = 0;  // 0 Filters, 1 Search, 2 Settings
+    MenuTab menuTab = MenuTab::Filters;
     float mouseX = 0.0f;
     float mouseY = 0.0f;
     MarkerRef hovered;

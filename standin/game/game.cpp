@@ -9,6 +9,7 @@
 #include "clock_hook.h"
 #include "device_hooks.h"
 #include "platform/clock.h"
+#include "process_threads.h"
 
 namespace kmap::standin {
 
@@ -156,6 +157,7 @@ bool Game::start(const GameOptions& options, std::string& error) {
     startTime_ = platform::steadySeconds();
     lastFrame_ = startTime_;
     nextFrame_ = startTime_;
+    threadsBeforePlugin_ = processThreadCount();
     if (!plugin_.load(options.plugin, error)) {
         error = "cannot load the plug-in " + options.plugin.string() + ": " + error;
         host_.stop();
@@ -252,6 +254,7 @@ void Game::pressKey(std::uint32_t virtualKey) {
 
 void Game::unloadPlugin() {
     plugin_.unload();
+    hostCallsAtUnload_ = host_.pluginCalls();
 }
 
 void Game::quit() {

@@ -7,10 +7,12 @@
 // Thread use: the thread that called start (the game's main thread), only. The host's script
 // thread and the plug-in's overlay thread reach the world and the image through their locks.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "game_window.h"
@@ -66,6 +68,10 @@ public:
     void pressKey(std::uint32_t virtualKey);
     // Unloads the plug-in while the game goes on (its detach runs as for an unload).
     void unloadPlugin();
+    // The threads of the process just before the plug-in was loaded, and the plug-in's host
+    // calls when it was unloaded (none before an unload).
+    std::size_t threadsBeforePlugin() const { return threadsBeforePlugin_; }
+    std::optional<std::uint64_t> hostCallsAtUnload() const { return hostCallsAtUnload_; }
     // The game quits: no more host frames; the plug-in stays loaded until the process ends,
     // where its detach runs as for a terminating process. Safe to call twice.
     void quit();
@@ -87,6 +93,8 @@ private:
     bool running_ = false;
     int paintEvery_ = 2;  // GDI paints at half the game rate
     std::uint64_t frames_ = 0;
+    std::size_t threadsBeforePlugin_ = 0;
+    std::optional<std::uint64_t> hostCallsAtUnload_;
 };
 
 // Virtual-key code of a key name as scenarios write it ("N", "F2", "TAB", "[", ...); 0 when

@@ -46,6 +46,9 @@ public:
     bool focus(std::string& error);    // the game takes it back
     bool click(double x, double y, std::string& error);  // client pixels, left button
     bool moveMouse(double x, double y, std::string& error);
+    // The mouse to client pixel (x, y), then the wheel turned by `notches` (positive: away
+    // from the user, which scrolls up).
+    bool wheel(double x, double y, double notches, std::string& error);
     bool pressKey(std::uint32_t virtualKey, std::string& error);  // the physical key path
     bool typeText(const std::u16string& text, std::string& error);
     bool paste(const std::u16string& text, std::string& error);  // clipboard, then Ctrl+V

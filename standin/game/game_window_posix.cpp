@@ -77,6 +77,11 @@ bool GameWindow::moveMouse(double, double, std::string& error) {
     return false;
 }
 
+bool GameWindow::wheel(double, double, double, std::string& error) {
+    error = "no mouse in a headless run";
+    return false;
+}
+
 bool GameWindow::pressKey(std::uint32_t, std::string& error) {
     error = "no physical keyboard in a headless run";
     return false;

@@ -514,6 +514,17 @@ bool GameWindow::click(double x, double y, std::string& error) {
     return sendInputs(inputs, error);
 }
 
+bool GameWindow::wheel(double x, double y, double notches, std::string& error) {
+    if (!moveMouse(x, y, error)) {
+        return false;
+    }
+    std::vector<INPUT> inputs(1);
+    inputs[0].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_WHEEL;
+    inputs[0].mi.mouseData = static_cast<DWORD>(static_cast<LONG>(notches * WHEEL_DELTA));
+    return sendInputs(inputs, error);
+}
+
 bool GameWindow::pressKey(std::uint32_t virtualKey, std::string& error) {
     const WORD scan = WORD(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
     std::vector<INPUT> inputs = {keyInput(WORD(virtualKey), scan, 0),

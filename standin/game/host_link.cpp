@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include "standin_host.h"
@@ -67,6 +68,7 @@ bool HostLink::start(const HostSetup& setup, std::string& error) {
         c.file.flush();
     });
     World* world = setup.world;
+    world_ = world;
     for (const kmap::native::Entry& native : kmap::native::all) {
         host::installNative(native.hash, [world](host::NativeCall& call) {
             std::array<std::uint8_t, 32> result{};
@@ -120,6 +122,17 @@ std::vector<std::string> HostLink::notifications() const {
     Collected& c = collected();
     std::lock_guard lock(c.mutex);
     return c.notifications;
+}
+
+std::uint64_t HostLink::pluginCalls() const {
+    std::uint64_t calls = host::scriptWaitCount();
+    for (const host::Record& record : host::records()) {
+        calls += record.entry == "keyEvent" ? 0 : 1;
+    }
+    for (int i = 0; world_ != nullptr && i < static_cast<int>(std::size(kmap::native::all)); ++i) {
+        calls += world_->nativeCalls(i);
+    }
+    return calls;
 }
 
 void HostLink::stop() {

@@ -36,10 +36,14 @@ public:
     Script script() const;  // Running: the script thread has started and ticks
     std::vector<std::string> logLines() const;
     std::vector<std::string> notifications() const;
+    // The plug-in's calls into the host so far: recorded entries (not the keys the game
+    // delivers), script waits and the natives the world answered.
+    std::uint64_t pluginCalls() const;
     void stop();
 
 private:
     bool started_ = false;
+    World* world_ = nullptr;
 };
 
 }  // namespace kmap::standin

@@ -397,6 +397,7 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
         {"key_up", "w", false, false, "key_up NAME"},
         {"click", "n n", false, false, "click X Y"},
         {"move_mouse", "n n", false, false, "move_mouse X Y"},
+        {"wheel", "n n n", false, false, "wheel X Y NOTCHES"},
         {"type", "s", false, false, "type \"TEXT\""},
         {"paste", "s", false, false, "paste \"TEXT\""},
         {"minimize", "", false, false, "minimize"},
@@ -427,6 +428,9 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
          "expect_native_calls NAME AT_LEAST [within SECONDS]"},
         {"expect_device_contexts", "i", false, true,
          "expect_device_contexts AT_LEAST [within SECONDS]"},
+        {"expect_plugin_threads_gone", "", false, true, "expect_plugin_threads_gone [within S]"},
+        {"expect_no_host_calls_since_unload", "", false, false,
+         "expect_no_host_calls_since_unload"},
         {"unload", "", false, false, "unload"},
         {"quit", "", false, false, "quit"},
     };

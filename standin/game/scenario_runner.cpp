@@ -9,6 +9,7 @@
 #include "clock_hook.h"
 #include "device_hooks.h"
 #include "platform/utf.h"
+#include "process_threads.h"
 
 namespace kmap::standin {
 
@@ -290,6 +291,19 @@ private:
             detail = a[0].text + " was called " + std::to_string(n) + " times";
             return static_cast<double>(n) >= a[1].number;
         }
+        if (step.command == "expect_plugin_threads_gone") {
+            const std::size_t now = processThreadCount();
+            detail = std::to_string(now) + " threads, " +
+                     std::to_string(game_.threadsBeforePlugin()) + " before the plug-in";
+            return now <= game_.threadsBeforePlugin();
+        }
+        if (step.command == "expect_no_host_calls_since_unload") {
+            const auto atUnload = game_.hostCallsAtUnload();
+            const std::uint64_t now = game_.host().pluginCalls();
+            detail = atUnload ? std::to_string(now - *atUnload) + " host calls since the unload"
+                              : std::string("the plug-in was not unloaded");
+            return atUnload && now == *atUnload;
+        }
         detail = "unknown expectation";
         return false;
     }
@@ -415,6 +429,8 @@ private:
             return windowAction(window.click(a[0].number, a[1].number, error));
         } else if (c == "move_mouse") {
             return windowAction(window.moveMouse(a[0].number, a[1].number, error));
+        } else if (c == "wheel") {
+            return windowAction(window.wheel(a[0].number, a[1].number, a[2].number, error));
         } else if (c == "type") {
             return windowAction(window.typeText(toWide(a[0].text), error));
         } else if (c == "paste") {

@@ -1,25 +1,23 @@
 // karvona-hostcheck: loads the plug-in into the stand-in host and checks its shell end to end.
 //
-//   karvona-hostcheck bound <plug-in> <bridge offset, hex>
+//   karvona-hostcheck bound <plug-in>
 //       attach binds and registers the keyboard callback and the script entry; the script runs
-//       one tick per frame; a fresh key press raises its bridge flag once; unloading removes
-//       the registrations and ends the script. The bridge offset is the position of the
-//       plug-in's bridge record in its image (taken from the plug-in's symbol table by the
-//       test), through which the check reads the key flag the way the overlay would.
+//       one tick per frame; key events (fresh presses, a repeat, a release) reach the plug-in's
+//       callback without stopping it; unloading removes the registrations and ends the script.
+//       Everything is checked from the host's side: what the plug-in called, logged and
+//       notified. What a key raises inside the plug-in is the keyboard tests' (unit_core).
 //   karvona-hostcheck lacking <entry> <plug-in>
 //       the host lacks one entry point: without a required one the plug-in stays inert (its
 //       debugger line, nothing registered); without an optional one it still binds and never
 //       calls it.
 //
 // Prints what it checks and "hostcheck: ok" at the end; exits 1 at the first failure.
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "check_support.h"
-#include "core/game_bridge.h"
 #include "standin_host.h"
 
 namespace host = kmap::standin::host;
@@ -36,14 +34,6 @@ void expect(bool condition, const std::string& what) {
     if (!condition) {
         ++failures;
     }
-}
-
-// Position of a field inside the plug-in's bridge; both are built from the same header.
-template <typename Field>
-size_t offsetInBridge(Field kmap::GameBridge::*field) {
-    static kmap::GameBridge probe;
-    return static_cast<size_t>(reinterpret_cast<const char*>(&(probe.*field)) -
-                               reinterpret_cast<const char*>(&probe));
 }
 
 // The registration calls among the records; the plug-in may log or ask natives in between.
@@ -68,7 +58,16 @@ void* loadPlugin(const std::string& path, std::string& debugOutput) {
     return plugin;
 }
 
-int checkBound(const std::string& path, uintptr_t bridgeOffset) {
+bool anyLineContains(const std::vector<host::Record>& lines, const std::string& text) {
+    for (const host::Record& line : lines) {
+        if (line.text.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int checkBound(const std::string& path) {
     host::setLogSink([](const std::string& line) { std::printf("host log: %s\n", line.c_str()); });
     std::string debugOutput;
     void* plugin = loadPlugin(path, debugOutput);
@@ -95,22 +94,22 @@ int checkBound(const std::string& path, uintptr_t bridgeOffset) {
     expect(host::scriptState() == host::ScriptState::Waiting, "the script waits for frame 6");
     expect(host::recordCount("nativeCall") > 0, "the ticks call natives through the host");
 
-    auto* bridge = reinterpret_cast<char*>(base + bridgeOffset);
-    auto* menuKey = reinterpret_cast<std::atomic<bool>*>(
-        bridge + offsetInBridge(&kmap::GameBridge::menuKeyPressed));
-    auto* collectKey = reinterpret_cast<std::atomic<bool>*>(
-        bridge + offsetInBridge(&kmap::GameBridge::collectKeyPressed));
-    expect(!menuKey->load(), "no menu key press before any key event");
+    host::clearRecords();
     host::keyEvent('N', true);
-    expect(menuKey->exchange(false), "a fresh press of N raises the menu key flag");
     host::keyEvent('N', true);
-    expect(!menuKey->load(), "the repeat of the held key does not raise it again");
     host::keyEvent('N', false);
-    expect(!menuKey->load(), "the release does not raise it");
     host::pressKey('C');
-    expect(!collectKey->load(), "the quick-collect key is ignored while the map is closed");
-    host::pressKey('N');
-    expect(menuKey->exchange(false), "the next fresh press raises it again");
+    host::pressKey('O');
+    expect(host::recordCount("keyEvent") == 7, "the host delivered 7 key events");
+    bool ticked = true;
+    for (uint64_t frame = 6; frame <= 8; ++frame) {
+        ticked = ticked && host::runFrame() && host::scriptWaitCount() == frame;
+    }
+    expect(ticked, "the script ticks on after the key events (3 more frames)");
+    const std::vector<host::Record> lines = host::records("logLine");
+    expect(!anyLineContains(lines, "Stopped by an error"),
+           "no key event stopped the plug-in (no error line)");
+    expect(host::recordCount("showNotification") == 0, "a key event shows no notification");
 
     host::clearRecords();
     expect(check::unloadLibrary(plugin), "the plug-in unloads");
@@ -172,13 +171,13 @@ int checkLacking(const std::string& entry, const std::string& path) {
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     int result = 2;
-    if (argc == 4 && std::strcmp(argv[1], "bound") == 0) {
-        result = checkBound(argv[2], static_cast<uintptr_t>(std::strtoull(argv[3], nullptr, 16)));
+    if (argc == 3 && std::strcmp(argv[1], "bound") == 0) {
+        result = checkBound(argv[2]);
     } else if (argc == 4 && std::strcmp(argv[1], "lacking") == 0) {
         result = checkLacking(argv[2], argv[3]);
     } else {
         std::fprintf(stderr,
-                     "usage: karvona-hostcheck bound <plug-in> <bridge offset>\n"
+                     "usage: karvona-hostcheck bound <plug-in>\n"
                      "       karvona-hostcheck lacking <entry> <plug-in>\n");
         return 2;
     }

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "core/host_api.h"
 #include "data/json.h"
 #include "data/marker_store.h"
 #include "game/game_item_catalog.h"
 #include "game/text_hash.h"
+#include "log_capture.h"
 #include "platform/files.h"
 #include "png_reader.h"
 #include "world_data.h"
@@ -28,11 +28,6 @@ namespace fs = std::filesystem;
 
 const fs::path kPluginFolder = fs::path(KMAP_SOURCE_DIR) / "assets" / "KarvonaMap";
 const fs::path kWorldFile = fs::path(KMAP_SOURCE_DIR) / "standin" / "data" / "world.txt";
-
-std::vector<std::string>& logLines() {
-    static std::vector<std::string> lines;
-    return lines;
-}
 
 std::string readText(const fs::path& path) {
     auto text = platform::readWholeFile(path);
@@ -47,13 +42,15 @@ struct Sample {
     GameItemCatalog catalog;
     bool catalogLoaded = false;
     worlddata::WorldParseResult world;
+    std::vector<std::string> logLines;
     std::unordered_map<std::string, const Marker*> byKey;
 
     Sample() {
-        logLines().clear();
-        hostApi().logLine = [](const char* line) { logLines().emplace_back(line); };
-        loaded = store.loadAll(kPluginFolder);
-        hostApi().logLine = nullptr;
+        {
+            test::LogCapture log;
+            loaded = store.loadAll(kPluginFolder);
+            logLines = log.lines();
+        }
         catalogLoaded = catalog.load(kPluginFolder / "data" / "game_items.txt");
         world = worlddata::parseWorldData(readText(kWorldFile));
         for (const auto& db : store.databases) {
@@ -72,7 +69,7 @@ Sample& sample() {
 TEST(SampleData, BothSourcesLoadWithSensibleCounts) {
     Sample& s = sample();
     ASSERT_TRUE(s.loaded);
-    for (const std::string& line : logLines()) {
+    for (const std::string& line : s.logLines) {
         EXPECT_EQ(line.find("Data file not found"), std::string::npos) << line;
         EXPECT_EQ(line.find("Failed to parse JSON"), std::string::npos) << line;
     }

@@ -41,31 +41,30 @@ TEST_F(FaultBarrier, AnErrorIsLoggedOnceAndLeavesThePluginInert) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host.logLines.clear();
+        host.log.clear();
         gameBridge().quit = false;
         EXPECT_FALSE(runGuarded("the test", c.work));
-        ASSERT_EQ(host.logLines.size(), 1u);
-        EXPECT_EQ(host.logLines[0], std::string("[KarvonaMap] Stopped by an error in the test: ") +
-                                        c.reason +
-                                        ". KarvonaNativeMap stays inactive until the game "
-                                        "restarts.");
+        ASSERT_EQ(host.log.lines().size(), 1u);
+        EXPECT_EQ(host.log.lines()[0],
+                  std::string("[KarvonaMap] Stopped by an error in the test: ") + c.reason +
+                      ". KarvonaNativeMap stays inactive until the game restarts.");
         EXPECT_TRUE(gameBridge().quit.load());
     }
 
-    host.logLines.clear();
+    host.log.clear();
     gameBridge().quit = false;
     bool ran = false;
     EXPECT_TRUE(runGuarded("the test", [&ran] { ran = true; }));
     EXPECT_TRUE(ran);
-    EXPECT_TRUE(host.logLines.empty());
+    EXPECT_TRUE(host.log.lines().empty());
     EXPECT_FALSE(gameBridge().quit.load());
 }
 
 TEST_F(FaultBarrier, AnUnloadWhoseOverlayStopThrowsStillReturns) {
     setOverlayStopHook([] { throw std::runtime_error("stop failed"); });
     processDetach(true);
-    ASSERT_EQ(host.logLines.size(), 1u);
-    EXPECT_NE(host.logLines[0].find("Stopped by an error in the plug-in's unload: stop failed."),
+    ASSERT_EQ(host.log.lines().size(), 1u);
+    EXPECT_NE(host.log.lines()[0].find("Stopped by an error in the plug-in's unload: stop failed."),
               std::string::npos);
     EXPECT_TRUE(gameBridge().quit.load());
 }

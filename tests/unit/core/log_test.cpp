@@ -22,17 +22,17 @@ std::string captureDebugOutput(Run run) {
 TEST(Log, LineCarriesThePrefixAndGoesToTheHost) {
     FakeHost host;
     logMessage("value %d of %s", 42, "answer");
-    ASSERT_EQ(host.logLines.size(), 1u);
-    EXPECT_EQ(host.logLines[0], "[KarvonaMap] value 42 of answer");
+    ASSERT_EQ(host.log.lines().size(), 1u);
+    EXPECT_EQ(host.log.lines()[0], "[KarvonaMap] value 42 of answer");
 }
 
 TEST(Log, LongMessageIsCutTo1023BytesWithThePrefix) {
     FakeHost host;
     const std::string longText(3000, 'x');
     logMessage("%s", longText.c_str());
-    ASSERT_EQ(host.logLines.size(), 1u);
-    EXPECT_EQ(host.logLines[0].size(), 1023u);
-    EXPECT_EQ(host.logLines[0], "[KarvonaMap] " + std::string(1010, 'x'));
+    ASSERT_EQ(host.log.lines().size(), 1u);
+    EXPECT_EQ(host.log.lines()[0].size(), 1023u);
+    EXPECT_EQ(host.log.lines()[0], "[KarvonaMap] " + std::string(1010, 'x'));
 }
 
 TEST(Log, WithoutLogLineTheDebuggerGetsTheLineAndALineEnd) {
@@ -46,12 +46,12 @@ TEST(Log, NotifyShowsAndLogs) {
     FakeHost host;
     notify("Teleported to a place");
     EXPECT_EQ(host.notifications, (std::vector<std::string>{"Teleported to a place"}));
-    EXPECT_EQ(host.logLines, (std::vector<std::string>{"[KarvonaMap] Teleported to a place"}));
+    EXPECT_EQ(host.log.lines(), (std::vector<std::string>{"[KarvonaMap] Teleported to a place"}));
 
     hostApi().showNotification = nullptr;
     notify("100% logged");  // the text is never a format
     EXPECT_EQ(host.notifications.size(), 1u);
-    EXPECT_EQ(host.logLines.back(), "[KarvonaMap] 100% logged");
+    EXPECT_EQ(host.log.lines().back(), "[KarvonaMap] 100% logged");
 }
 
 }  // namespace

@@ -245,6 +245,7 @@ TEST(Natives, AnUnboundProtocolEntryMeansZeroResultsAndNoCalls) {
 
 TEST(Natives, AvailabilityAsksNativeExists) {
     FakeHost host;
+    host.exists = [](uint64_t hash) { return hash == 0x1234; };
     EXPECT_TRUE(nativeAvailable(0x1234));
     EXPECT_FALSE(nativeAvailable(0x1235));
     hostApi().nativeExists = nullptr;

@@ -323,12 +323,12 @@ TEST(MarkerDatabase, AFileBeyondTheLimitsLogsOneLine) {
     MarkerDatabase db;
     ASSERT_TRUE(db.loadFile(path, kSourceMapGenie, {}));
     EXPECT_EQ(db.groups.size(), MarkerLimits{}.groups);
-    ASSERT_EQ(log.lines().size(), 2u);
-    EXPECT_EQ(log.lines()[0],
+    ASSERT_EQ(log.messages().size(), 2u);
+    EXPECT_EQ(log.messages()[0],
               "Data file cut at the load limits (2000000 markers, 100000 groups, 100000 "
               "categories, 100000 regions at most): " +
                   path.string());
-    EXPECT_EQ(log.lines()[1], "Loaded MapGenie(EN): 100000 groups, 0 categories, 0 markers, 0 regions");
+    EXPECT_EQ(log.messages()[1], "Loaded MapGenie(EN): 100000 groups, 0 categories, 0 markers, 0 regions");
 }
 
 TEST(MarkerDatabase, LoadFileLogsWhatHappened) {
@@ -344,10 +344,10 @@ TEST(MarkerDatabase, LoadFileLogsWhatHappened) {
     const auto good = std::filesystem::path(KMAP_FIXTURES) / "markers" / "mapgenie_small.json";
     EXPECT_TRUE(db.loadFile(good, kSourceMapGenie, {}));
 
-    ASSERT_EQ(log.lines().size(), 3u);
-    EXPECT_EQ(log.lines()[0], "Data file not found: " + missing.string());
-    EXPECT_EQ(log.lines()[1], "Failed to parse JSON: " + broken.string());
-    EXPECT_EQ(log.lines()[2], "Loaded MapGenie(EN): 2 groups, 3 categories, 3 markers, 1 regions");
+    ASSERT_EQ(log.messages().size(), 3u);
+    EXPECT_EQ(log.messages()[0], "Data file not found: " + missing.string());
+    EXPECT_EQ(log.messages()[1], "Failed to parse JSON: " + broken.string());
+    EXPECT_EQ(log.messages()[2], "Loaded MapGenie(EN): 2 groups, 3 categories, 3 markers, 1 regions");
     EXPECT_TRUE(db.loaded);
 }
 

@@ -22,10 +22,10 @@ TEST(MarkerStore, BothDataFilesMissing) {
     LogCapture log;
     MarkerStore store;
     EXPECT_FALSE(store.loadAll(folder.path()));
-    ASSERT_EQ(log.lines().size(), 2u);
-    EXPECT_EQ(log.lines()[0],
+    ASSERT_EQ(log.messages().size(), 2u);
+    EXPECT_EQ(log.messages()[0],
               "Data file not found: " + (folder / "data" / "gamersky.json").string());
-    EXPECT_EQ(log.lines()[1],
+    EXPECT_EQ(log.messages()[1],
               "Data file not found: " + (folder / "data" / "mapgenie.json").string());
     for (const MarkerDatabase& db : store.databases) {
         EXPECT_FALSE(db.loaded);
@@ -42,9 +42,9 @@ TEST(MarkerStore, LoadsBothSourcesWithTheirProgress) {
     LogCapture log;
     MarkerStore store;
     ASSERT_TRUE(store.loadAll(folder.path()));
-    ASSERT_EQ(log.lines().size(), 2u);
-    EXPECT_EQ(log.lines()[0], "Loaded Gamersky(ZH): 1 groups, 2 categories, 3 markers, 1 regions");
-    EXPECT_EQ(log.lines()[1], "Loaded MapGenie(EN): 2 groups, 3 categories, 3 markers, 1 regions");
+    ASSERT_EQ(log.messages().size(), 2u);
+    EXPECT_EQ(log.messages()[0], "Loaded Gamersky(ZH): 1 groups, 2 categories, 3 markers, 1 regions");
+    EXPECT_EQ(log.messages()[1], "Loaded MapGenie(EN): 2 groups, 3 categories, 3 markers, 1 regions");
 
     const MarkerDatabase& gs = store.databases[0];
     EXPECT_EQ(gs.source, kSourceGamersky);
@@ -166,7 +166,7 @@ TEST_F(MarkerTexts, ALanguageWithoutATextFileClearsTheTexts) {
         EXPECT_TRUE(mg().markers[0].localTitle.empty()) << code;
         EXPECT_TRUE(mg().markers[0].localDesc.empty()) << code;
     }
-    EXPECT_TRUE(log.lines().empty());
+    EXPECT_TRUE(log.messages().empty());
 }
 
 TEST_F(MarkerTexts, ABrokenTextFileIsReportedAndShowsTheFileTexts) {
@@ -176,7 +176,7 @@ TEST_F(MarkerTexts, ABrokenTextFileIsReportedAndShowsTheFileTexts) {
     LogCapture log;
     EXPECT_FALSE(store.applyMarkerTexts(data(), "pt-BR"));
     EXPECT_FALSE(store.applyMarkerTexts(data(), "it"));
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Failed to parse JSON: markers.pt-BR.json",
+    EXPECT_EQ(log.messages(), (std::vector<std::string>{"Failed to parse JSON: markers.pt-BR.json",
                                                      "Failed to parse JSON: markers.it.json"}));
     EXPECT_TRUE(mg().groups[0].localName.empty());
 }

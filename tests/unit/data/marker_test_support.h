@@ -1,60 +1,24 @@
 #pragma once
-// Helpers shared by the marker and progress tests: a scratch folder, log capture and small
-// file writers.
+// Helpers shared by the marker and progress tests: small file writers, and the toolkit's scratch
+// folder and log capture under the names these tests use.
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/host_api.h"
+#include "log_capture.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "scratch_folder.h"
 
 namespace kmap::testing {
 
-// A fresh folder under the system temporary folder, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        static std::atomic<int> counter{0};
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "kmap-markers-";
-        name += info != nullptr ? info->name() : "test";
-        // Other test runs (other build trees, other people on the machine) use the same
-        // temporary folder at the same time: a random part keeps the folders apart.
-        std::random_device random;
-        name += "-" + std::to_string(counter++) + "-" + std::to_string(random()) + "-" +
-                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-        for (char& c : name) {
-            if (c == '/') {
-                c = '_';
-            }
-        }
-        path_ = std::filesystem::temp_directory_path() / name;
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-        std::filesystem::create_directories(path_, ec);
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+using test::ScratchFolder;
 
 inline void writeFile(const std::filesystem::path& path, std::string_view bytes) {
     std::filesystem::create_directories(path.parent_path());
@@ -101,31 +65,6 @@ inline platform::CalendarDate addDays(platform::CalendarDate date, int days) {
             static_cast<int>(static_cast<unsigned>(moved.day()))};
 }
 
-// Captures the plug-in's log lines (without the prefix) while alive.
-class LogCapture {
-public:
-    LogCapture() {
-        lines().clear();
-        hostApi().logLine = &LogCapture::record;
-    }
-    ~LogCapture() { hostApi().logLine = nullptr; }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    static std::vector<std::string>& lines() {
-        static std::vector<std::string> captured;
-        return captured;
-    }
-
-private:
-    static void record(const char* line) {
-        std::string_view text(line);
-        constexpr std::string_view kPrefix = "[KarvonaMap] ";
-        if (text.substr(0, kPrefix.size()) == kPrefix) {
-            text.remove_prefix(kPrefix.size());
-        }
-        lines().emplace_back(text);
-    }
-};
+using test::LogCapture;
 
 }  // namespace kmap::testing

@@ -169,7 +169,7 @@ TEST(ProgressBackups, TheFirstSaveOfADayCopiesTheFileAsItWas) {
             expectedLog.push_back("Backups paused: " + progress.backup(10).string() +
                                   " is dated after today");
         }
-        EXPECT_EQ(log.lines(), expectedLog);
+        EXPECT_EQ(log.messages(), expectedLog);
     }
 }
 
@@ -221,7 +221,7 @@ TEST(ProgressBackups, ABackupFolderThatCannotBeWrittenDoesNotStopTheSave) {
         EXPECT_EQ(readFile(progress.path), progress.store.serialize());
     }
     const std::string failed = "Backup not written: " + progress.backup(1).string();
-    EXPECT_EQ(log.lines(), std::vector<std::string>{failed});
+    EXPECT_EQ(log.messages(), std::vector<std::string>{failed});
     EXPECT_EQ(readFile(progress.backupFolder), "not a folder");
 }
 
@@ -297,7 +297,7 @@ TEST(ProgressBackups, AFileThatGivesNoListIsRestoredFromTheNewestUsableBackup) {
                   c.restoredDay ? std::optional(day(*c.restoredDay)) : std::nullopt);
         EXPECT_EQ(progress.backupFiles(), backupsBefore);  // a restore only reads them
         if (!c.restoredDay) {
-            EXPECT_TRUE(log.lines().empty());
+            EXPECT_TRUE(log.messages().empty());
             EXPECT_EQ(progress.setAside().size(), 0u);
             continue;
         }
@@ -316,7 +316,7 @@ TEST(ProgressBackups, AFileThatGivesNoListIsRestoredFromTheNewestUsableBackup) {
         } else {
             EXPECT_EQ(aside.size(), 0u);
         }
-        EXPECT_EQ(log.lines(), std::vector<std::string>{line});
+        EXPECT_EQ(log.messages(), std::vector<std::string>{line});
 
         // The next start finds a file that loads: nothing more happens.
         ProgressStore next;
@@ -324,7 +324,7 @@ TEST(ProgressBackups, AFileThatGivesNoListIsRestoredFromTheNewestUsableBackup) {
         EXPECT_TRUE(next.loadOrRestore(progress.path));
         EXPECT_FALSE(next.restoredFrom);
         EXPECT_EQ(next.collected, c.expected);
-        EXPECT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.messages().size(), 1u);
     }
 }
 
@@ -342,7 +342,7 @@ TEST(ProgressBackups, ARestoreLeavesAReadOnlyFileAsItIs) {
     EXPECT_EQ(progress.store.restoredFrom, day(-1));
     EXPECT_EQ(readFile(progress.path), cut);
     EXPECT_TRUE(progress.setAside().empty());
-    EXPECT_EQ(log.lines(),
+    EXPECT_EQ(log.messages(),
               std::vector<std::string>{"Progress file could not be read; restored "
                                        "the backup of " +
                                        dateText(day(-1)) + ", the file stays as it is"});

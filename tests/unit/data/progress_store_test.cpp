@@ -91,7 +91,7 @@ TEST(ProgressStore, AMissingFileLeavesTheSetAndNothingIsSetAside) {
     EXPECT_EQ(store.collected, KeySet{"gs:1"});
     ASSERT_TRUE(store.save(path));
     EXPECT_TRUE(setAsideFiles(folder).empty());
-    EXPECT_TRUE(log.lines().empty());
+    EXPECT_TRUE(log.messages().empty());
 }
 
 TEST(ProgressStore, AnUnreadableFileIsSetAsideBeforeTheFirstSave) {
@@ -112,14 +112,14 @@ TEST(ProgressStore, AnUnreadableFileIsSetAsideBeforeTheFirstSave) {
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(readFile(aside[0]), damaged);
     EXPECT_EQ(readFile(path), "{\"collected\":[\"mg:5\"]}");
-    ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_EQ(log.lines()[0], "Progress file could not be read; kept it as " + aside[0].string());
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_EQ(log.messages()[0], "Progress file could not be read; kept it as " + aside[0].string());
 
     // Only the first save sets aside; later ones just write.
     store.collected.insert("mg:6");
     ASSERT_TRUE(store.save(path));
     EXPECT_EQ(setAsideFiles(folder).size(), 1u);
-    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.messages().size(), 1u);
 }
 
 // A file that parses but holds what a save would drop (a hand edit, another program's file) is
@@ -157,12 +157,12 @@ TEST(ProgressStore, AFileOfAnotherFormIsSetAsideBeforeTheFirstSave) {
         const auto aside = setAsideFiles(folder);
         if (!c.setAside) {
             EXPECT_TRUE(aside.empty());
-            EXPECT_TRUE(log.lines().empty());
+            EXPECT_TRUE(log.messages().empty());
             continue;
         }
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(readFile(aside[0]), c.text);
-        EXPECT_EQ(log.lines(),
+        EXPECT_EQ(log.messages(),
                   std::vector<std::string>{
                       "Progress file holds more than a list of collected markers; kept it as " +
                       aside[0].string()});

@@ -64,7 +64,7 @@ TEST(SavedFile, AReadOnlyFileIsKeptAndTheRefusalLoggedOnce) {
         EXPECT_EQ(readFile(path), c.content);
         EXPECT_EQ(platform::listFolder(folder.path()).size(), 1u);
         EXPECT_TRUE(platform::isReadOnlyFile(path));
-        EXPECT_EQ(log.lines(), std::vector<std::string>{"Not saved: " + path.string() +
+        EXPECT_EQ(log.messages(), std::vector<std::string>{"Not saved: " + path.string() +
                                                         " is read-only"});
 
         setReadOnly(path, false);
@@ -80,7 +80,7 @@ TEST(SavedFile, CreatesTheFoldersAboveAndLogsNothing) {
     ASSERT_TRUE(saveWholeFile(path, "bytes"));
     EXPECT_EQ(readFile(path), "bytes");
     EXPECT_FALSE(saveWholeFile(folder / "a", "a folder is in the way"));
-    EXPECT_TRUE(log.lines().empty());
+    EXPECT_TRUE(log.messages().empty());
 }
 
 }  // namespace

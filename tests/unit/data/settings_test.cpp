@@ -7,17 +7,12 @@
 #include <string>
 
 #include "platform/files.h"
+#include "scratch_folder.h"
 
 namespace kmap {
 namespace {
 
-std::filesystem::path freshFolder(const char* name) {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "kmap-tests" / name;
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    std::filesystem::create_directories(folder, ec);
-    return folder;
-}
+using test::freshScratchFolder;
 
 const char* const kDefaultFile =
     "# KarvonaNativeMap configuration (Native World Map Overlay - Keyboard & Mouse)\r\n"
@@ -60,7 +55,7 @@ const char* const kDefaultFile =
     "cal_by=0.5243661200\r\n";
 
 TEST(Settings, MissingFileWritesTheDefaultLayoutByteForByte) {
-    const auto folder = freshFolder("settings-missing");
+    const auto folder = freshScratchFolder("settings-missing");
     const auto path = folder / "sub" / "KarvonaNativeMap.ini";
     Settings settings;
     EXPECT_FALSE(settings.load(path));
@@ -79,7 +74,7 @@ TEST(Settings, MissingFileWritesTheDefaultLayoutByteForByte) {
 TEST(Settings, UnreadableFileKeepsTheDefaults) {
     // A folder where the file should be: it cannot be read, and the defaults file cannot
     // replace it either. Nothing crashes and nothing is lost.
-    const auto folder = freshFolder("settings-unreadable");
+    const auto folder = freshScratchFolder("settings-unreadable");
     std::filesystem::create_directories(folder / "KarvonaNativeMap.ini");
     Settings settings;
     settings.menu_key = "F3";
@@ -91,7 +86,7 @@ TEST(Settings, UnreadableFileKeepsTheDefaults) {
 TEST(Settings, AnExistingFileThatCannotBeReadIsNotReplaced) {
     // A link to a settings file on a drive that is not there right now: the link must survive
     // the start, not become a defaults file.
-    const auto folder = freshFolder("settings-dangling");
+    const auto folder = freshScratchFolder("settings-dangling");
     const auto path = folder / "KarvonaNativeMap.ini";
     std::error_code ec;
     std::filesystem::create_symlink(folder / "offline" / "KarvonaNativeMap.ini", path, ec);
@@ -359,7 +354,7 @@ TEST(Settings, BoolAndLanguageTexts) {
 }
 
 TEST(Settings, SaveClampsTheCornerAndRoundTrips) {
-    const auto folder = freshFolder("settings-roundtrip");
+    const auto folder = freshScratchFolder("settings-roundtrip");
     const auto path = folder / "KarvonaNativeMap.ini";
     Settings settings;
     settings.tracker_corner = 7;
@@ -401,7 +396,7 @@ TEST(Settings, SaveClampsTheCornerAndRoundTrips) {
 }
 
 TEST(Settings, LanguageDefaultsFollowTheSystemUnlessTheFileDecided) {
-    const auto folder = freshFolder("settings-language");
+    const auto folder = freshScratchFolder("settings-language");
     const auto lang = folder / "data" / "lang";
     std::filesystem::create_directories(lang);
     ASSERT_TRUE(platform::replaceFileAtomically(lang / "zh.txt", "@name=x\n"));

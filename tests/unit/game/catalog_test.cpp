@@ -8,6 +8,7 @@
 #include "game/learned_items.h"
 #include "game/text_hash.h"
 #include "platform/files.h"
+#include "scratch_folder.h"
 
 namespace kmap {
 namespace {
@@ -122,13 +123,8 @@ TEST(GameItemCatalog, PoolsAloneLoadButReportNoItems) {
 class LearnedItemsFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ =
-            std::filesystem::temp_directory_path() /
-            ("kmap_learned_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::error_code error;
-        std::filesystem::remove_all(folder_, error);
-        std::filesystem::create_directories(folder_, error);
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = test::freshScratchFolder(std::string("learned_") + info->name());
         path_ = folder_ / "learned_items.txt";
     }
     void TearDown() override {

@@ -129,7 +129,7 @@ TEST_F(GameSyncTest, AFindIsPlacedByPositionAndLearntWhenNear) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        host.logs.clear();
+        host.log.clear();
         GameSync fresh;
         fresh.start(folder, state.settings, &bridge);
         bridge.pushFound(0x30, c.x, c.y, c.trail);

@@ -126,23 +126,23 @@ TEST(LearnedBackups, OnlyAMissingOrUnreadableFileIsRestored) {
                   c.restoredDay ? std::optional(day(*c.restoredDay)) : std::nullopt);
         if (!c.restoredDay) {
             EXPECT_EQ(learnt.learned.size(), 0u);
-            EXPECT_TRUE(log.lines().empty());
+            EXPECT_TRUE(log.messages().empty());
             continue;
         }
         ASSERT_NE(learnt.learned.find(2), nullptr);
         EXPECT_EQ(*learnt.learned.find(2), "gs:2");
         EXPECT_EQ(readFile(learnt.path), newer);
-        ASSERT_EQ(log.lines().size(), 1u);
+        ASSERT_EQ(log.messages().size(), 1u);
         const std::string restored = "; restored the backup of " + dateText(day(*c.restoredDay));
         if (c.file == File::Missing) {
-            EXPECT_EQ(log.lines()[0], "Learnt pairs file was missing" + restored);
+            EXPECT_EQ(log.messages()[0], "Learnt pairs file was missing" + restored);
         } else {
             EXPECT_EQ(
-                log.lines()[0].rfind("Learnt pairs file could not be read" + restored +
+                log.messages()[0].rfind("Learnt pairs file could not be read" + restored +
                                          " and kept the file as " + learnt.path.string() + ".bad-",
                                      0),
                 0u)
-                << log.lines()[0];
+                << log.messages()[0];
         }
         // Learning goes on in the restored file.
         ASSERT_TRUE(learnt.learned.learn(9, "mg:9"));

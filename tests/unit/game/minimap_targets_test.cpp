@@ -131,7 +131,7 @@ TEST_F(MinimapTargetsTest, NothingNearbyPublishesNothing) {
 
 TEST_F(MinimapTargetsTest, NoRuleFileGivesTheBuiltInRuleAndNoCountLine) {
     std::filesystem::remove(folder / "data" / "minimap_icons.txt");
-    host.logs.clear();
+    host.log.clear();
     state.settings.minimap_blips = 0;
     MinimapTargets other;
     other.start(folder / "data", state.settings, catalog);

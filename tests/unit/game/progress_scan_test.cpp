@@ -69,7 +69,7 @@ TEST_F(ProgressScanTest, StartUpLinesCountEachStageAndStayZeroOnAnotherBuild) {
                     "locations through the game's stats"));
     EXPECT_EQ(scan.categoryCount(), 1u);
 
-    host.logs.clear();
+    host.log.clear();
     ProgressScan other;
     other.build(folder / "data" / "game_items.txt", 0x12345678, folder / "sync_state.txt", bridge);
     EXPECT_TRUE(host.logged("Game sync: scanning 0 collectibles through the game"));

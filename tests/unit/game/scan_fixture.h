@@ -1,5 +1,5 @@
 #pragma once
-// A plug-in folder in the temporary directory with a data/game_items.txt, a bridge with sync on
+// A plug-in folder in the test's scratch folder with a data/game_items.txt, a bridge with sync on
 // and a stand-in world, for the scan and loop tests.
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 
 #include "core/game_bridge.h"
 #include "platform/files.h"
+#include "scratch_folder.h"
 #include "world_host.h"
 
 namespace kmap::testing {
@@ -17,10 +18,9 @@ class PluginFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::temp_directory_path() /
-                 (std::string("kmap_script_") + info->test_suite_name() + "_" + info->name());
+        folder = test::freshScratchFolder(std::string("script_") + info->test_suite_name() + "_" +
+                                          info->name());
         std::error_code error;
-        std::filesystem::remove_all(folder, error);
         std::filesystem::create_directories(folder / "data", error);
         bridge.syncEnabled = true;
     }

@@ -64,14 +64,7 @@ protected:
         targets.frame(now, state.markers, state.settings, state.mapView.open, player, bridge);
     }
     // Whether a log line contains the text.
-    bool anyLog(const std::string& text) const {
-        for (const std::string& line : host.logs) {
-            if (line.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
+    bool anyLog(const std::string& text) const { return host.log.contains(text); }
 
     OverlayState state;
 };

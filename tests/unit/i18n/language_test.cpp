@@ -7,16 +7,14 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "scratch_folder.h"
 #include "platform/ui_language.h"
 
 namespace kmap {
 namespace {
 
 std::filesystem::path folderWith(const char* name, const std::vector<std::string>& files) {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "kmap-tests" / name;
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    std::filesystem::create_directories(folder, ec);
+    const std::filesystem::path folder = test::freshScratchFolder(name);
     for (const std::string& file : files) {
         EXPECT_TRUE(platform::replaceFileAtomically(folder / file, "x=y\n"));
     }

@@ -11,16 +11,14 @@
 #include "i18n/language.h"
 #include "i18n/language_file.h"
 #include "platform/files.h"
+#include "scratch_folder.h"
 #include "platform/utf.h"
 
 namespace kmap {
 namespace {
 
 std::filesystem::path languageFolderWith(const char* name, const char* zhText) {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "kmap-tests" / name;
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    std::filesystem::create_directories(folder, ec);
+    const std::filesystem::path folder = test::freshScratchFolder(name);
     if (zhText != nullptr) {
         EXPECT_TRUE(platform::replaceFileAtomically(folder / "zh.txt", zhText));
     }
@@ -140,7 +138,7 @@ TEST(LanguageFile, Placeholders) {
 
 TEST(StringTable, WithoutLanguageFilesEverythingIsEnglish) {
     StringTable table;
-    table.load(std::filesystem::temp_directory_path() / "kmap-tests" / "no-such-folder", "en");
+    table.load(test::processScratchRoot() / "no-such-folder", "en");
     EXPECT_FALSE(table.loaded);
     EXPECT_EQ(table.name, u"[en]");
     EXPECT_EQ(table.locale, u"");

@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         ImageTest::SetUp();
         cam.init(image.base(), ImageLayout::kGameBuild);
-        test::capturedLines().clear();
+        log.clear();
     }
 
     // Writes a game frame and runs one overlay update at the same time.
@@ -360,7 +360,7 @@ TEST_F(ViewTest, AProjectionSizeThatDiffersFromTheCameraViewportIsDetected) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.projectionWidth * 10000 + c.clientWidth);
-        test::capturedLines().clear();
+        log.clear();
         image.setResolution(c.projectionWidth, c.projectionHeight, c.reportedWidth,
                             c.reportedHeight);
         image.writeFrame(0.0);
@@ -391,7 +391,7 @@ TEST_F(ViewTest, TheProjectionLogLine) {
     ASSERT_TRUE(projectNormalized(view, view.centerX, view.centerY, view.z, u, v));
     EXPECT_NEAR(u, 0.75f, 1e-4);
     EXPECT_NEAR(v, 0.75f, 1e-4);
-    test::capturedLines().clear();
+    log.clear();
     ProjectionSizeDetector detector;
     ProjectionLog projectionLog;
     detector.apply(view, 1920, 1080);

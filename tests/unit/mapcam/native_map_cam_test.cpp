@@ -74,7 +74,7 @@ TEST_F(ImageTest, ImagesThatFailVerification) {
         MapView view;
         EXPECT_FALSE(cam.buildView(view));
         EXPECT_FALSE(view.valid);
-        test::capturedLines().clear();
+        log.clear();
     }
 }
 

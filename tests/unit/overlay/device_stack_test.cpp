@@ -6,25 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "core/host_api.h"
+#include "log_capture.h"
 #include "overlay/overlay_shell.h"
 #include "ui/draw_list.h"
 
 namespace kmap {
 namespace {
 
-std::vector<std::string>* capturedLines = nullptr;
-void captureLine(const char* line) {
-    if (capturedLines != nullptr) {
-        capturedLines->push_back(line);
-    }
-}
-
 class DeviceStack : public ::testing::Test {
 protected:
     void SetUp() override {
-        capturedLines = &lines;
-        hostApi().logLine = captureLine;
         shell::enterOverlayThread();
         shellPtr = makeOverlayShell();
         ASSERT_TRUE(shell::registerOverlayClass(*shellPtr, nullptr));
@@ -35,16 +26,9 @@ protected:
         shell::destroyOverlayWindow(*shellPtr);
         shell::unregisterOverlayClass(*shellPtr, nullptr);
         shell::leaveOverlayThread();
-        hostApi().logLine = nullptr;
-        capturedLines = nullptr;
     }
     bool hasLine(const std::string& text) const {
-        for (const std::string& line : lines) {
-            if (line.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
+        return log.contains(text);
     }
     // Presents the list and returns the frame's pixels, or skips on a shell without pixels.
     bool present(const DrawList& list) {
@@ -55,7 +39,7 @@ protected:
     }
     uint32_t pixel(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 
-    std::vector<std::string> lines;
+    test::LogCapture log;
     OverlayShellPtr shellPtr;
     std::vector<uint32_t> pixels;
     int width = 0;
@@ -168,11 +152,7 @@ TEST_F(DeviceStack, RebuildingTheStackReloadsTheAtlases) {
     if (!present(list)) {
         GTEST_SKIP() << "this shell keeps no pixels";
     }
-    int atlasLines = 0;
-    for (const std::string& line : lines) {
-        atlasLines += line.find("IconAtlasManager: gsAtlas=0 mgAtlas=1") != std::string::npos;
-    }
-    EXPECT_EQ(atlasLines, 2);
+    EXPECT_EQ(log.countContaining("IconAtlasManager: gsAtlas=0 mgAtlas=1"), 2u);
     EXPECT_EQ(shell::atlasMask(*shellPtr), 2u);
     EXPECT_EQ(pixel(3, 3), 0xFFFF0000u);
 }

@@ -7,38 +7,28 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/game_bridge.h"
-#include "core/host_api.h"
+#include "log_capture.h"
 #include "overlay/window_placement.h"
+#include "scratch_folder.h"
 #include "test_game_window.h"
 
 namespace kmap {
 namespace {
 
-std::mutex linesMutex;
-std::vector<std::string> lines;
-
-void captureLine(const char* line) {
-    std::lock_guard<std::mutex> lock(linesMutex);
-    lines.push_back(line);
-}
+// The log of the running test (the fixture's capture).
+test::LogCapture* capture = nullptr;
 
 bool waitForLine(const std::string& text, int milliseconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     do {
-        {
-            std::lock_guard<std::mutex> lock(linesMutex);
-            for (const std::string& line : lines) {
-                if (line.find(text) != std::string::npos) {
-                    return true;
-                }
-            }
+        if (capture->contains(text)) {
+            return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     } while (std::chrono::steady_clock::now() < end);
@@ -67,26 +57,18 @@ WindowHandle overlayWindowInThisProcess() {
 class OverlayLife : public ::testing::Test {
 protected:
     void SetUp() override {
-        {
-            std::lock_guard<std::mutex> lock(linesMutex);
-            lines.clear();
-        }
-        hostApi().logLine = captureLine;
-        folder =
-            std::filesystem::temp_directory_path() /
-            ("kmap-overlay-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::error_code error;
-        std::filesystem::remove_all(folder, error);
-        std::filesystem::create_directories(folder, error);
+        capture = &log;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = test::freshScratchFolder(std::string("overlay-") + info->name());
         gameWindow.create(1280, 720);
     }
     void TearDown() override {
         gameWindow.destroy();
-        hostApi().logLine = nullptr;
+        capture = nullptr;
         std::error_code error;
         std::filesystem::remove_all(folder, error);
     }
+    test::LogCapture log;
     std::filesystem::path folder;
     GameBridge bridge;
     test::TestGameWindow gameWindow;
@@ -142,10 +124,7 @@ TEST_F(OverlayLife, AThreadEndedByItsWindowClosingIsStillLetGo) {
     }
     for (const bool unload : {true, false}) {
         SCOPED_TRACE(unload ? "stop(true)" : "stop(false)");
-        {
-            std::lock_guard<std::mutex> lock(linesMutex);
-            lines.clear();
-        }
+        log.clear();
         auto overlay = std::make_unique<OverlayWindow>();
         overlay->start(nullptr, folder, &bridge);
         ASSERT_TRUE(waitForLine("KarvonaNativeMap overlay ready (", 10000));
@@ -169,11 +148,10 @@ TEST_F(OverlayLife, AThreadEndedByItsWindowClosingIsStillLetGo) {
 // The log sink throwing while the thread loads its data stands for any error inside the
 // thread's work: the thread ends with one log line instead of taking the game with it.
 TEST_F(OverlayLife, AnErrorInsideTheThreadEndsItAndLeavesThePluginInert) {
-    hostApi().logLine = [](const char* line) {
+    log.onLine = [](const char* line) {
         if (std::string(line).find("Game sync: ") != std::string::npos) {
             throw std::runtime_error("no room left");
         }
-        captureLine(line);
     };
     OverlayWindow overlay;
     overlay.start(nullptr, folder, &bridge);

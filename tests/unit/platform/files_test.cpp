@@ -3,25 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 
+#include "scratch_folder.h"
 
 namespace kmap::platform {
 namespace {
 
-std::filesystem::path freshFolder(const char* name) {
-    // A folder of this run alone: several test programs may run at once on one machine.
-    static const std::string run = std::to_string(std::random_device{}());
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("kmap-tests-" + run) / name;
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    std::filesystem::create_directories(folder, ec);
-    return folder;
-}
+using test::freshScratchFolder;
 
 TEST(Files, ReplaceReadAppendRoundTrip) {
-    const auto folder = freshFolder("files-roundtrip");
+    const auto folder = freshScratchFolder("files-roundtrip");
     const auto file = folder / "sub" / "deeper" / "state.txt";
     EXPECT_FALSE(readWholeFile(file).has_value());
     ASSERT_TRUE(createParentFolders(file));
@@ -37,13 +28,13 @@ TEST(Files, ReplaceReadAppendRoundTrip) {
 }
 
 TEST(Files, ReplaceIntoMissingFolderFailsAndLeavesNothing) {
-    const auto folder = freshFolder("files-missing");
+    const auto folder = freshScratchFolder("files-missing");
     EXPECT_FALSE(replaceFileAtomically(folder / "nope" / "x.txt", "x"));
     EXPECT_TRUE(listFolder(folder).empty());
 }
 
 TEST(Files, ListFolderIsSortedAndEmptyForMissing) {
-    const auto folder = freshFolder("files-list");
+    const auto folder = freshScratchFolder("files-list");
     ASSERT_TRUE(replaceFileAtomically(folder / "b.txt", "b"));
     ASSERT_TRUE(replaceFileAtomically(folder / "a.txt", "a"));
     const auto entries = listFolder(folder);
@@ -63,7 +54,7 @@ void setWritable(const std::filesystem::path& file, bool writable) {
 // The rename of an atomic replace needs only the folder's permission: a read-only file must be
 // refused before it, by every writer.
 TEST(Files, AReadOnlyFileIsNeitherReplacedNorAppendedTo) {
-    const auto folder = freshFolder("files-read-only");
+    const auto folder = freshScratchFolder("files-read-only");
     const auto file = folder / "settings.ini";
     ASSERT_TRUE(replaceFileAtomically(file, "mine"));
     EXPECT_FALSE(isReadOnlyFile(file));
@@ -85,7 +76,7 @@ TEST(Files, AReadOnlyFileIsNeitherReplacedNorAppendedTo) {
 }
 
 TEST(Files, AReplacedFileKeepsItsPermissions) {
-    const auto folder = freshFolder("files-mode");
+    const auto folder = freshScratchFolder("files-mode");
     const auto file = folder / "progress.json";
     ASSERT_TRUE(replaceFileAtomically(file, "old"));
     // Only the owner may read it (where the system has such modes).

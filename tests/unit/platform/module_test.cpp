@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include "platform/utf.h"
+#include "scratch_folder.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -47,9 +47,7 @@ std::filesystem::path longPath(const std::filesystem::path& path) {
 // A plug-in installed below a folder whose path is longer than any fixed buffer: its whole
 // file name comes back, so the plug-in folder beside it is the right one.
 TEST(Module, TheFileNameOfAModuleBelowALongPathIsWhole) {
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() /
-        ("kmap-module-" + std::to_string(std::random_device{}()));
+    std::filesystem::path folder = test::freshScratchFolder("module");
     for (char part : {'a', 'b', 'c'}) {
         folder /= std::string(200, part);
     }

@@ -24,7 +24,7 @@ FrameLayers recordingLayers() {
     layers.detailCard = [](OverlayState&, const PlayerState&, MarkerRef) { calls += "card "; };
     layers.menu = [](OverlayState& state, const PlayerState&) {
         calls += "menu ";
-        drawButton(state, CommandId::CloseCard, Rect{0, 0, 10, 10}, u"x", false, false, kCyan);
+        drawButton(state, CommandId::CloseMenu, Rect{0, 0, 10, 10}, u"x", false, false, kCyan);
     };
     layers.toast = [](OverlayState&) { calls += "toast "; };
     return layers;
@@ -101,7 +101,7 @@ TEST(DrawFrame, SuppressedFrameIsTransparentWithoutHitAreas) {
     auto state = test::makeState();
     test::addMarker(*state, kSourceMapGenie, 100, 100);
     state->menuOpen = true;
-    state->buttonHits.push_back(ButtonHit{CommandId::CloseCard, 0, 0, 5, 5});
+    state->buttonHits.push_back(ButtonHit{CommandId::CloseMenu, 0, 0, 5, 5});
     state->pinHits.push_back(PinHit{});
     state->trackerRect = Rect{1, 2, 3, 4};
     state->cardRect = Rect{5, 6, 7, 8};
@@ -168,12 +168,12 @@ TEST(DrawPin, DiscIconCollectedAndHighlighted) {
 TEST(DrawButton, HitAreaOnlyWithTheMenuOpenAndColoursByState) {
     auto state = test::makeState();
     const Rect rect{10, 10, 90, 30};
-    drawButton(*state, CommandId::ToggleCollected, rect, u"Filters", true, true, kTeal);
+    drawButton(*state, CommandId::FiltersTab, rect, u"Filters", true, true, kTeal);
     EXPECT_TRUE(state->buttonHits.empty());
     state->menuOpen = true;
-    drawButton(*state, CommandId::Teleport, rect, u"Search", false, false, kTeal);
+    drawButton(*state, CommandId::SearchTab, rect, u"Search", false, false, kTeal);
     ASSERT_EQ(state->buttonHits.size(), 1u);
-    EXPECT_EQ(state->buttonHits[0].id, CommandId::Teleport);
+    EXPECT_EQ(state->buttonHits[0].id, CommandId::SearchTab);
     const auto& commands = state->drawList.commands();
     ASSERT_EQ(commands.size(), 6u);
     EXPECT_FLOAT_EQ(commands[0].color.a, 0.36f);  // active and hovered

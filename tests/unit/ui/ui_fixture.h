@@ -3,6 +3,7 @@
 // to DIPs (1 m = `scale` DIPs, no offset) in a 1920 x 1080 view, and hand-made markers.
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,20 @@
 #include "platform/utf.h"
 #include "ui/frame.h"
 #include "ui/overlay_state.h"
+
+namespace kmap {
+
+// Readable failure messages for marker lists.
+inline void PrintTo(const MarkerRef& ref, std::ostream* out) {
+    *out << "{" << ref.source << ", " << ref.index << "}";
+}
+
+inline void PrintTo(const Rect& rect, std::ostream* out) {
+    *out << "(" << rect.left << ", " << rect.top << ", " << rect.right << ", " << rect.bottom
+         << ")";
+}
+
+}  // namespace kmap
 
 namespace kmap::test {
 

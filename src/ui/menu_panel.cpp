@@ -1,0 +1,239 @@
+#include "ui/menu_panel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "ui/frame.h"
+#include "ui/layers.h"
+#include "ui/menu_rows.h"
+#include "ui/search.h"
+
+namespace kmap {
+
+namespace {
+
+constexpr uint32_t kCloseAccent = 0xFF5E7E;
+constexpr uint32_t kMergedAccent = 0xC070FF;
+constexpr uint32_t kAllAccent = 0x38D9A9;
+constexpr uint32_t kNoneAccent = 0xFF6B6B;
+constexpr uint32_t kUnseenAccent = 0xFFAA3B;
+constexpr float kScrollThumbMinimum = 26.0f;
+
+// The part of the panel every tab shares, and where the tab's own controls begin.
+struct PanelFrame {
+    Rect panel;
+    float x0 = 0.0f;  // inner left and right edges
+    float x1 = 0.0f;
+    float y = 0.0f;  // below the tabs
+};
+
+bool mouseIn(const OverlayState& state, const Rect& rect) {
+    return rect.contains(state.mouseX, state.mouseY);
+}
+
+void button(OverlayState& state, CommandId id, const Rect& rect, std::u16string_view label,
+            bool active, uint32_t accent) {
+    drawButton(state, id, rect, label, active, mouseIn(state, rect), accent);
+}
+
+PanelFrame drawHeader(OverlayState& state) {
+    PanelFrame frame;
+    frame.panel = menuPanelRect(state.viewWidth, state.viewHeight);
+    state.menuRect = frame.panel;
+    DrawList& list = state.drawList;
+    list.fillRoundedRect(frame.panel, 12.0f,
+                         colorOf(11, 16, 28, state.settings.menu_opacity * 0.95f));
+    list.strokeRoundedRect(frame.panel, 12.0f, colorOf(kCyan, 0.78f), 1.5f);
+
+    const float x0 = frame.panel.left + 12;
+    const float x1 = frame.panel.right - 12;
+    float y = frame.panel.top + 12;
+    const StringTable& strings = state.strings;
+    list.text(strings.translate("ui.karvona_overlay"), Rect{x0, y, x1 - 76, y + 24},
+              TextStyle::Title, colorOf(kCyan, 1.0f));
+    button(state, CommandId::LanguageButton, Rect{x1 - 74, y, x1 - 30, y + 24}, strings.shortName(),
+           true, kCyan);
+    button(state, CommandId::CloseMenu, Rect{x1 - 26, y, x1, y + 24}, u"✕", false, kCloseAccent);
+    y += 26;
+
+    const Rect status{x0, y, x1, y + 18};
+    if (state.mapView.open) {
+        std::u16string& text = menuTextBuffer();
+        text.assign(strings.translate("ui.synced_to_native_map"));
+        char count[32];
+        std::snprintf(count, sizeof count, "%zu", state.pinHits.size());
+        appendAscii(text, count);
+        text += strings.translate("ui.pins_visible");
+        list.text(text, status, TextStyle::Small, colorOf(kTeal, 0.96f));
+    } else {
+        list.text(strings.translate("ui.open_world_map_hint"), status, TextStyle::Small,
+                  colorOf(155, 176, 206, 0.90f));
+    }
+    y += 24;
+
+    static constexpr const char* kTabKeys[] = {"ui.filters", "ui.search", "ui.settings"};
+    static constexpr CommandId kTabCommands[] = {CommandId::FiltersTab, CommandId::SearchTab,
+                                                 CommandId::SettingsTab};
+    const float tabWidth = (x1 - x0 - 10) / 3;
+    for (int i = 0; i < 3; ++i) {
+        const float left = x0 + static_cast<float>(i) * (tabWidth + 5);
+        button(state, kTabCommands[i], Rect{left, y, left + tabWidth, y + 28},
+               strings.translate(kTabKeys[i]), static_cast<int>(state.menuTab) == i, kPink);
+    }
+    frame.x0 = x0;
+    frame.x1 = x1;
+    frame.y = y + 36;
+    return frame;
+}
+
+float drawFilterControls(OverlayState& state, const PanelFrame& frame) {
+    const float x0 = frame.x0;
+    float y = frame.y;
+    const StringTable& strings = state.strings;
+    const DataSource source = state.settings.source;
+    const float sourceWidth = (frame.x1 - x0 - 10) / 3;
+    auto sourceRect = [&](int i) {
+        const float left = x0 + static_cast<float>(i) * (sourceWidth + 5);
+        return Rect{left, y, left + sourceWidth, y + 26};
+    };
+    button(state, CommandId::SourceGamersky, sourceRect(0), strings.translate("ui.gamersky"),
+           source == DataSource::Gamersky, kPink);
+    button(state, CommandId::SourceMapGenie, sourceRect(1), u"MapGenie",
+           source == DataSource::MapGenie, kCyan);
+    button(state, CommandId::SourceBoth, sourceRect(2), strings.translate("ui.merged"),
+           source == DataSource::Both, kMergedAccent);
+    y += 32;
+
+    const float presetWidth = (frame.x1 - x0 - 12) / 4;
+    auto presetRect = [&](int i) {
+        const float left = x0 + static_cast<float>(i) * (presetWidth + 4);
+        return Rect{left, y, left + presetWidth, y + 25};
+    };
+    button(state, CommandId::CorePreset, presetRect(0), strings.translate("ui.core"), false, kPink);
+    button(state, CommandId::AllPreset, presetRect(1), strings.translate("ui.all"), false,
+           kAllAccent);
+    button(state, CommandId::NonePreset, presetRect(2), strings.translate("ui.none"), false,
+           kNoneAccent);
+    button(state, CommandId::UnseenPreset, presetRect(3), strings.translate("ui.unseen"),
+           state.settings.hide_collected, kUnseenAccent);
+    return y + 32;
+}
+
+float drawSearchControls(OverlayState& state, const PanelFrame& frame) {
+    const float x0 = frame.x0;
+    const float x1 = frame.x1;
+    float y = frame.y;
+    DrawList& list = state.drawList;
+    const bool hasText = !state.searchText.empty();
+    const float right = hasText ? x1 - 28 : x1;
+    const Rect box{x0, y, right, y + 30};
+    // The box is no button, but clicks on it focus the search like one.
+    state.buttonHits.push_back(
+        ButtonHit{CommandId::SearchBox, box.left, box.top, box.right, box.bottom});
+    list.fillRoundedRect(box, 6.0f, colorOf(22, 30, 47, 0.96f));
+    if (state.searchActive) {
+        list.strokeRoundedRect(box, 6.0f, colorOf(kCyan, 1.0f), 1.5f);
+    } else {
+        list.strokeRoundedRect(box, 6.0f, colorOf(47, 63, 94, 1.0f), 1.0f);
+    }
+    const Rect textRect{x0 + 9, y, right - 8, y + 30};
+    if (hasText) {
+        std::u16string& text = menuTextBuffer();
+        text.assign(state.searchText);
+        if (state.searchActive) {
+            text += u'|';
+        }
+        list.text(text, textRect, TextStyle::Label, colorOf(kWhite, 1.0f));
+    } else {
+        list.text(state.searchActive ? std::u16string_view(u"|")
+                                     : std::u16string_view(state.strings.translate(
+                                           "ui.search_markers_categories_or_click")),
+                  textRect, TextStyle::Label, colorOf(112, 132, 166, 0.95f));
+    }
+    if (hasText) {
+        button(state, CommandId::SearchClear, Rect{x1 - 24, y + 2, x1, y + 28}, u"✕", false,
+               kCloseAccent);
+    }
+    y += 36;
+
+    const bool chinese = chineseSearchTags(state.settings);
+    const float tagWidth = (x1 - x0 - 16) / 5;
+    for (int tag = 0; tag < 5; ++tag) {
+        const float left = x0 + static_cast<float>(tag) * (tagWidth + 4);
+        button(state, searchTagCommand(tag), Rect{left, y, left + tagWidth, y + 24},
+               state.strings.translate(searchTagKey(chinese, tag)),
+               std::u16string_view(state.searchText) == searchTagText(chinese, tag), kCyan);
+    }
+    return y + 30;
+}
+
+void drawList(OverlayState& state, const PlayerState& player, const Rect& panel, float top) {
+    buildMenuRows(state, player);
+    state.menuListRect = Rect{panel.left + 6, top, panel.right - 6, panel.bottom - 50};
+    const Rect& list = state.menuListRect;
+    const float visible = std::max(list.bottom - list.top, 1.0f);
+    const int32_t rows = static_cast<int32_t>(state.menuRows.size());
+    const float content = static_cast<float>(rows) * kMenuRowHeight;
+    state.menuScrollMax = std::max(content - visible, 0.0f);
+    state.menuScroll = std::clamp(state.menuScroll, 0.0f, state.menuScrollMax);
+
+    DrawList& draw = state.drawList;
+    draw.pushClip(list);
+    const int32_t first = std::max(static_cast<int32_t>(state.menuScroll / kMenuRowHeight), 0);
+    const int32_t last =
+        std::min(1 + static_cast<int32_t>((state.menuScroll + visible) / kMenuRowHeight), rows - 1);
+    for (int32_t i = first; i <= last; ++i) {
+        const float rowTop = list.top + kMenuRowHeight * static_cast<float>(i) - state.menuScroll;
+        const Rect cell{list.left + 4, rowTop + 1, list.right - 8, rowTop + 29};
+        const MenuRow& row = state.menuRows[static_cast<size_t>(i)];
+        if (mouseIn(state, cell) && mouseIn(state, list)) {
+            draw.fillRoundedRect(cell, 5.0f, colorOf(28, 40, 64, 0.94f));
+        } else if (row.kind == RowKind::GroupRow || row.kind == RowKind::SettingRow) {
+            draw.fillRoundedRect(cell, 5.0f, colorOf(19, 27, 44, 0.85f));
+        }
+        drawMenuRow(state, player, row, cell, list);
+    }
+    if (state.menuScrollMax > 1.0f) {
+        const float thumb = std::max(visible / content * visible, kScrollThumbMinimum);
+        const float thumbTop =
+            state.menuScroll / state.menuScrollMax * (visible - thumb) + list.top;
+        draw.fillRoundedRect(Rect{list.right - 5, thumbTop, list.right - 1, thumbTop + thumb}, 2.0f,
+                             colorOf(kCyan, 0.45f));
+    }
+    draw.popClip();
+}
+
+void drawFooter(OverlayState& state, const Rect& panel) {
+    DrawList& list = state.drawList;
+    const Rect footer{panel.left + 10, panel.bottom - 44, panel.right - 10, panel.bottom - 6};
+    list.line(footer.left, footer.top, footer.right, footer.top, colorOf(36, 49, 74, 1.0f), 1.0f);
+    list.text(state.strings.translate("ui.click_map_to_return_tab_source"), footer,
+              TextStyle::Button, colorOf(143, 165, 200, 0.95f));
+}
+
+}  // namespace
+
+Rect menuPanelRect(float viewWidth, float viewHeight) {
+    return Rect{20.0f, 54.0f, 20.0f + std::clamp(0.21f * viewWidth, 330.0f, 395.0f),
+                viewHeight - 26.0f};
+}
+
+void drawMenuPanel(OverlayState& state, const PlayerState& player) {
+    const PanelFrame frame = drawHeader(state);
+    float listTop = frame.y;
+    switch (state.menuTab) {
+        case MenuTab::Filters:
+            listTop = drawFilterControls(state, frame);
+            break;
+        case MenuTab::Search:
+            listTop = drawSearchControls(state, frame);
+            break;
+        case MenuTab::Settings:
+            break;
+    }
+    drawList(state, player, frame.panel, listTop);
+    drawFooter(state, frame.panel);
+}
+
+}  // namespace kmap
