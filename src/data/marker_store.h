@@ -101,11 +101,14 @@ struct MarkerStore {
     // category count in neither number.
     ProgressCounts progressCounts(DataSource source) const;
 
+    // Writes the progress file now, under its save mutex: for a caller that marked a batch
+    // without saving. True when the file holds the set.
+    bool saveProgress();
+
     MarkerStore(const MarkerStore&) = delete;
     MarkerStore& operator=(const MarkerStore&) = delete;
 
 private:
-    bool saveProgress();
     Category* categoryOfMarker(const Marker& marker);
 };
 

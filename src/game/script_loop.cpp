@@ -8,6 +8,7 @@
 #include "data/settings.h"
 #include "game/teleport.h"
 #include "game/text_hash.h"
+#include "platform/clock.h"
 
 namespace kmap {
 
@@ -47,12 +48,17 @@ bool ScriptLoop::startUp(const std::filesystem::path& pluginFolder, GameBridge& 
                         scan_.storyHash());
     }
 
-    blipSpriteAvailable_ = nativeAvailable(native::setBlipSprite);
-    blipLabelAvailable_ = nativeAvailable(native::setBlipLabel);
-    blipNatives_ = buildMatches && nativeAvailable(native::addBlip) &&
-                   nativeAvailable(native::removeBlip) && nativeAvailable(native::blipExists);
+    if (settings_->minimap_blip_catalog) {
+        minimap_.loadCatalog(dataFolder / "minimap_catalog.txt");
+    }
+
+    const bool blipNatives = buildMatches && nativeAvailable(native::addBlip) &&
+                             nativeAvailable(native::removeBlip) &&
+                             nativeAvailable(native::blipExists);
+    minimap_.startUp(blipNatives, nativeAvailable(native::setBlipSprite),
+                     nativeAvailable(native::setBlipLabel));
     logMessage("Minimap blips: game natives %s",
-               blipNatives_ ? "available" : "not available on this build");
+               blipNatives ? "available" : "not available on this build");
 
     return !bridge.quit.load(std::memory_order_relaxed);
 }
@@ -134,6 +140,12 @@ bool ScriptLoop::tick() {
 
     // The minimap steps place their blips with this style when a target names none.
     defaultBlipStyle_ = textHash(settings_->minimap_blip_style);
+    MinimapTick minimapTick;
+    minimapTick.validTicks = validTicks_;
+    minimapTick.player = state;
+    minimapTick.defaultStyle = defaultBlipStyle_;
+    minimapTick.nowMilliseconds = platform::tickCount64();
+    minimap_.tick(minimapTick, *bridge_);
 
     if (host.scriptWait != nullptr) {
         host.scriptWait(0);

@@ -1,10 +1,11 @@
 #pragma once
 // The script thread's loop after the overlay has started: the start-up checks and lists, then
 // one tick per host script frame. Each tick serves a pending teleport, reads the player's state
-// and publishes it, advances the progress scans and the probes by a small batch and yields with
-// scriptWait(0). All work is paced by tick counts; a tick does a bounded number of native calls
-// (12 collectible checks, 8 inventory steps, 24 statistics reads, 40 probe names, 24 stat-probe
-// entries at the most).
+// and publishes it, advances the progress scans and the probes by a small batch, keeps the
+// minimap blips in step with the overlay's targets and yields with scriptWait(0). All work is
+// paced by tick counts; a tick does a bounded number of native calls (12 collectible checks, 8
+// inventory steps, 24 statistics reads, 40 probe names, 24 stat-probe entries at the most, and
+// the blip work when the overlay published a new target list).
 //
 // Script thread only; the object is local to scriptMain.
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "core/game_bridge.h"
+#include "game/minimap_blips.h"
 #include "game/probes.h"
 #include "game/progress_scan.h"
 
@@ -37,7 +39,8 @@ public:
     uint64_t validTicks() const { return validTicks_; }
     const std::vector<TrailPoint>& track() const { return track_; }
     const ProgressScan& scan() const { return scan_; }
-    bool minimapNativesAvailable() const { return blipNatives_; }
+    bool minimapNativesAvailable() const { return minimap_.available(); }
+    const MinimapBlips& minimap() const { return minimap_; }
     uint32_t defaultBlipStyle() const { return defaultBlipStyle_; }
 
 private:
@@ -61,9 +64,7 @@ private:
     StatProbe statProbe_;
     bool statProbeOn_ = false;
 
-    bool blipNatives_ = false;
-    bool blipSpriteAvailable_ = false;
-    bool blipLabelAvailable_ = false;
+    MinimapBlips minimap_;
     uint32_t defaultBlipStyle_ = 0;
 };
 

@@ -137,21 +137,12 @@ bool OverlayWindow::loadData() {
     }
     state.markers.applyMarkerTexts(dataSubfolder, state.settings.ui_language);
 
-    catalogLoaded = catalog.load(dataSubfolder / "game_items.txt");
-    if (bridge != nullptr) {
-        bridge->syncEnabled.store(state.settings.game_sync);
-    }
-    learned.backups().enabled = state.settings.progress_backups;
-    learned.load(state.dataFolder / "learned_items.txt");
-    // %llu: the MinGW format check does not know %zu.
-    logMessage("Game sync: %llu known items, %llu learnt by position, %s",
-               static_cast<unsigned long long>(catalog.items().size()),
-               static_cast<unsigned long long>(learned.size()),
-               state.settings.game_sync ? "enabled" : "disabled in settings");
+    gameSync.start(state.dataFolder, state.settings, bridge);
 
     if (state.settings.cursor_probe >= 2) {
         cursorProbe.open(state.dataFolder / "cursor_probe.txt");
     }
+    minimapTargets.start(dataSubfolder, state.settings, gameSync.catalog());
     if (bridge != nullptr) {
         mapCam.init(bridge->gameBase, bridge->gameBuild);
     }
@@ -229,11 +220,7 @@ void OverlayWindow::runFrame(double nowSeconds, double dt) {
     tellRestoredProgress(state);
     if (bridge != nullptr) {
         bridge->mapOpen.store(state.mapView.open);
-        DrainedFinds finds = bridge->drainFinds();
-        if ((!finds.collectedIds.empty() || !finds.foundItems.empty()) && catalogLoaded &&
-            state.settings.game_sync) {
-            matchGameFinds(state, catalog, learned, finds);
-        }
+        runGameSync(state, gameSync, *bridge, nowSeconds);
     }
     trackGameWindow();
 
@@ -247,19 +234,9 @@ void OverlayWindow::runFrame(double nowSeconds, double dt) {
     const PlayerState player = bridge != nullptr ? bridge->readPlayer() : PlayerState{};
     cursorProbe.frame(nowSeconds, state.mapView, mapCam, gameWindow);
 
-    if (bridge != nullptr && nowSeconds >= nextBlipTime) {
-        nextBlipTime = nowSeconds + 1.0;
-        if (state.settings.minimap_blips > 0 && state.settings.overlay_enabled && player.valid) {
-            std::vector<BlipTarget> targets;
-            chooseBlipTargets(state, player, targets);
-            bridge->publishBlipTargets(std::move(targets));
-            blipsPublished = true;
-        } else if (blipsPublished && player.valid) {
-            bridge->publishBlipTargets({});
-            blipsPublished = false;
-        }
-    }
     if (bridge != nullptr) {
+        minimapTargets.frame(nowSeconds, state.markers, state.settings, state.mapView.open, player,
+                             *bridge);
         input.frame(state, *bridge, player, gameWindow, shell::deviceInfo(*shell).dpi, dt);
     }
 

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "game/game_item_catalog.h"
-#include "game/learned_items.h"
+#include "game/game_sync.h"
+#include "game/minimap_targets.h"
 #include "input/overlay_input.h"
 #include "input/window_event.h"
 #include "mapcam/map_view.h"
@@ -91,14 +91,11 @@ private:
     OverlayState state;
     OverlayInput input;
     NativeMapCam mapCam;
-    GameItemCatalog catalog;
-    bool catalogLoaded = false;
-    LearnedItems learned;
+    GameSync gameSync;
     CursorProbe cursorProbe;
     ProjectionSizeDetector projectionDetector;
     ProjectionLog projectionLog;
-    double nextBlipTime = 0.0;
-    bool blipsPublished = false;
+    MinimapTargets minimapTargets;
     std::vector<TopLevelWindow> windowList;
 
     std::atomic<bool> running{false};

@@ -20,7 +20,9 @@ double steadySeconds() {
 }
 
 uint64_t tickCount64() {
-    const timespec now = monotonicNow();
+    // GetTickCount64 counts the time the machine was suspended as well.
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
     return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
 }
 

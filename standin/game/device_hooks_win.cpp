@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "clock_hook.h"
 #include "device_hooks.h"
 
 namespace kmap::standin {
@@ -302,6 +303,42 @@ ShownFrames framesShown() {
     frames.lastRepeat = lastRepeatFrame.load();
     frames.count = shownFrames.load();
     return frames;
+}
+
+// --- the tick count (clock_hook.h) ------------------------------------------------------------
+// Here for the import-table helpers above; it has nothing to do with the device.
+
+namespace {
+
+using TickCountFn = ULONGLONG(WINAPI*)();
+TickCountFn originalGetTickCount64 = nullptr;
+std::atomic<bool> clockAttached{false};
+std::atomic<ULONGLONG> clockAheadMs{0};
+
+ULONGLONG WINAPI hookedGetTickCount64() {
+    return originalGetTickCount64() + clockAheadMs.load();
+}
+
+}  // namespace
+
+bool attachClockHook(void* module, std::string& error) {
+    std::lock_guard lock(patchMutex);
+    if (!replaceImport(static_cast<HMODULE>(module), "kernel32.dll", "GetTickCount64",
+                       reinterpret_cast<void*>(&hookedGetTickCount64), originalGetTickCount64,
+                       error)) {
+        return false;
+    }
+    clockAttached = true;
+    return true;
+}
+
+bool runClockAhead(double seconds, std::string& error) {
+    if (!clockAttached) {
+        error = "no clock hook attached";
+        return false;
+    }
+    clockAheadMs.fetch_add(static_cast<ULONGLONG>(seconds * 1000.0));
+    return true;
 }
 
 }  // namespace kmap::standin

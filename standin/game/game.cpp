@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "clock_hook.h"
 #include "device_hooks.h"
 #include "platform/clock.h"
 #include "process_threads.h"
@@ -169,6 +170,10 @@ bool Game::start(const GameOptions& options, std::string& error) {
     }
     if (options.deviceHooks && !attachDeviceHooks(plugin_.handle(), error)) {
         error = "cannot hook the plug-in's graphics device: " + error;
+        return false;
+    }
+    if (options.clockHook && !attachClockHook(plugin_.handle(), error)) {
+        error = "cannot hook the plug-in's tick count: " + error;
         return false;
     }
     if (options.presentCounter && !attachPresentCounter(plugin_.handle(), error)) {

@@ -35,6 +35,8 @@ struct GameOptions {
     // Hooks the plug-in's graphics device once it is loaded (device_hooks.h), so that a
     // scenario can lose the device and count its rebuilds.
     bool deviceHooks = false;
+    // Hooks the plug-in's tick count (clock_hook.h), so that a scenario can run it ahead.
+    bool clockHook = false;
     // Counts the frames the plug-in's overlay shows (device_hooks.h), for screenshots that wait
     // for one.
     bool presentCounter = false;

@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
         options.deviceHooks = options.deviceHooks || step.command == "lose_device" ||
                               step.command == "dpi" || step.command == "slow_draw" ||
                               step.command == "expect_device_contexts";
+        options.clockHook = options.clockHook || step.command == "clock_ahead";
         options.presentCounter = options.presentCounter || step.command == "screenshot";
     }
     Game game;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "clock_hook.h"
 #include "device_hooks.h"
 #include "platform/utf.h"
 #include "process_threads.h"
@@ -200,6 +201,16 @@ private:
         return game_.outFolder() / name;
     }
 
+    // The blips the game holds, for a failed expectation's message.
+    std::string describeBlips() const {
+        const std::vector<WorldBlip> blips = game_.world().blips();
+        std::string out = std::to_string(blips.size()) + " blips";
+        for (std::size_t i = 0; i < blips.size() && i < 8; ++i) {
+            out += (i == 0 ? ": (" : ", (") + number(blips[i].x) + ", " + number(blips[i].y) + ")";
+        }
+        return blips.size() > 8 ? out + ", ..." : out;
+    }
+
     bool met(const ScenarioStep& step, std::string& detail) {
         const auto& a = step.args;
         if (step.command == "screenshot") {
@@ -244,6 +255,20 @@ private:
             const std::size_t n = game_.world().blips().size();
             detail = std::to_string(n) + " blips, fewer than " + a[0].text;
             return static_cast<double>(n) >= a[0].number;
+        }
+        if (step.command == "expect_blip_count") {
+            detail = describeBlips() + ", not " + a[0].text;
+            return static_cast<double>(game_.world().blips().size()) == a[0].number;
+        }
+        if (step.command == "expect_blip_near" || step.command == "expect_no_blip_near") {
+            const bool wanted = step.command == "expect_blip_near";
+            bool near = false;
+            for (const WorldBlip& b : game_.world().blips()) {
+                near = near || std::hypot(b.x - a[0].number, b.y - a[1].number) <= a[2].number;
+            }
+            detail = describeBlips() + (wanted ? ", none" : ", one") + " within " + a[2].text +
+                     " m of (" + a[0].text + ", " + a[1].text + ")";
+            return near == wanted;
         }
         if (step.command == "expect_script") {
             const HostLink::Script state = game_.host().script();
@@ -344,6 +369,14 @@ private:
             world.setCharacter(static_cast<int>(a[0].number));
         } else if (c == "refuse_blips") {
             world.setRefuseBlips(a[0].number != 0);
+        } else if (c == "clock_ahead") {
+            if (a[0].number < 0 || a[0].number > 86400) {
+                error = "clock_ahead takes 0..86400 seconds";
+                return Action::Invalid;
+            }
+            if (!runClockAhead(a[0].number, error)) {
+                return Action::Invalid;
+            }
         } else if (c == "native") {
             const int slow = a.size() > 2 ? static_cast<int>(a[2].number) : 50;
             world.setNativeMode(nativeIndexByName(a[0].text), *parseNativeMode(a[1].text), slow);

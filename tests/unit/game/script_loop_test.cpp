@@ -190,6 +190,33 @@ TEST_F(ScriptLoopTest, DefaultBlipStyleFollowsTheSetting) {
     EXPECT_EQ(loop.defaultBlipStyle(), textHash("blip_style_other"));
 }
 
+TEST_F(ScriptLoopTest, BlipsArePlacedOnceThePlayerIsSteadyAndInTheDefaultStyle) {
+    ASSERT_TRUE(startUp());
+    BlipTarget target;
+    target.key = 1;
+    target.x = 10;
+    target.y = 20;
+    bridge.publishBlipTargets({target});
+    ticks(120);
+    EXPECT_TRUE(host.world.blips().empty());
+    ticks(1);
+    ASSERT_EQ(host.world.blips().size(), 1u);
+    EXPECT_EQ(host.world.blips()[0].style, textHash("blip_style_pickup_object"));
+}
+
+TEST_F(ScriptLoopTest, TheCatalogFileIsReadOnlyWithItsSetting) {
+    writeData("minimap_catalog.txt", "blip_style_poi 1 0x33E2E9FD\nblip_chest\n");
+    ASSERT_TRUE(startUp());
+    EXPECT_TRUE(host.logsStartingWith("Minimap catalog:").empty());
+    EXPECT_TRUE(loop.minimap().catalogNames().empty());
+
+    settings.minimap_blip_catalog = true;
+    ScriptLoop withCatalog;
+    ASSERT_TRUE(withCatalog.startUp(folder, bridge, &settings));
+    EXPECT_TRUE(host.logged("Minimap catalog: 2 names to show"));
+    EXPECT_EQ(withCatalog.minimap().catalogNames().size(), 2u);
+}
+
 // Large lists: no tick asks the game for more than its batch, and the batches are used in full.
 TEST_F(ScriptLoopTest, ScanNativeCallsPerTickStayWithinTheBatchSizes) {
     std::string items;
