@@ -60,8 +60,8 @@ def main(source: str, output: str) -> int:
     out = ["# Example of KarvonaNativeMap.ini: every setting with its default. This file is not",
            "# read; the plug-in's own settings are in KarvonaNativeMap.ini beside it, written with",
            "# the defaults on the first start. Copy the lines you want to change into that file",
-           "# while the game is not running. This version has no menu and no working hotkeys yet:",
-           "# where a comment names the menu, set the value in the file.", ""]
+           "# while the game is not running. Most settings can also be changed in the menu (menu_key,",
+           "# N by default), which saves each change to that file at once.", ""]
     written = set()
     section = ""
 
