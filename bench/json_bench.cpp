@@ -144,7 +144,10 @@ void plainTitle(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(escapedTitle)->RangeMultiplier(4)->Range(256 << 10, 4 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(escapedTitle)
+    ->RangeMultiplier(4)
+    ->Range(256 << 10, 4 << 20)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(plainTitle)->RangeMultiplier(4)->Range(256 << 10, 4 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(ourReader)->Unit(benchmark::kMillisecond);
 BENCHMARK(nlohmannJson)->Unit(benchmark::kMillisecond);

@@ -288,10 +288,10 @@ void BM_ProgressSaveWithBackups5000(benchmark::State& state) {
     store.backups.today = [&] {
         if (newDay) {
             using namespace std::chrono;
-            const year_month_day next{sys_days{year_month_day{
-                                          year(day.year), month(static_cast<unsigned>(day.month)),
-                                          std::chrono::day(static_cast<unsigned>(day.day))}} +
-                                      days(1)};
+            const year_month_day next{
+                sys_days{year_month_day{year(day.year), month(static_cast<unsigned>(day.month)),
+                                        std::chrono::day(static_cast<unsigned>(day.day))}} +
+                days(1)};
             day = {static_cast<int>(next.year()), static_cast<int>(unsigned(next.month())),
                    static_cast<int>(unsigned(next.day()))};
         }

@@ -24,9 +24,8 @@ bool inRange(const kmap::SettingKey& key, const kmap::Settings& settings) {
         case SettingType::Real:
             return !key.hasRange || (settings.*key.real >= key.lo && settings.*key.real <= key.hi);
         case SettingType::Choice: {
-            const int32_t value = key.source != nullptr
-                                      ? static_cast<int32_t>(settings.*key.source)
-                                      : settings.*key.integer;
+            const int32_t value = key.source != nullptr ? static_cast<int32_t>(settings.*key.source)
+                                                        : settings.*key.integer;
             for (const kmap::SettingName& name : key.names) {
                 if (name.value == value) {
                     return true;

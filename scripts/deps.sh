@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ clang libclang-rt-14-dev
+    cmake ninja-build g++ clang libclang-rt-14-dev clang-format
     libgtest-dev libgmock-dev googletest libbenchmark-dev libicu-dev pkg-config
     g++-mingw-w64-x86-64 xvfb imagemagick
     # The wine, wineserver and wineboot commands are in wine, which wine64 only recommends.

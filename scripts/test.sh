@@ -6,6 +6,8 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
 start=$(date +%s)
 scripts/deps.sh
+# The sources as .clang-format wants them (scripts/format.sh formats them).
+scripts/format.sh --check
 
 jobs=$(nproc)
 run_ctest() {

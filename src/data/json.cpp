@@ -15,7 +15,6 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-
 // Four hexadecimal digits at `at` (the caller checked that they exist), or -1.
 int32_t readHex4(std::string_view text, size_t at) {
     int32_t value = 0;

@@ -452,12 +452,13 @@ bool MarkerDatabase::loadFile(const std::filesystem::path& path, int32_t newSour
         return false;
     }
     if (cut) {
-        logMessage("Data file cut at the load limits (%llu markers, %llu groups, %llu "
-                   "categories, %llu regions at most): %s",
-                   static_cast<unsigned long long>(limits.markers),
-                   static_cast<unsigned long long>(limits.groups),
-                   static_cast<unsigned long long>(limits.categories),
-                   static_cast<unsigned long long>(limits.regions), shownPath.c_str());
+        logMessage(
+            "Data file cut at the load limits (%llu markers, %llu groups, %llu "
+            "categories, %llu regions at most): %s",
+            static_cast<unsigned long long>(limits.markers),
+            static_cast<unsigned long long>(limits.groups),
+            static_cast<unsigned long long>(limits.categories),
+            static_cast<unsigned long long>(limits.regions), shownPath.c_str());
     }
     // %llu rather than %zu: the format check of the Windows build knows only the msvcrt set.
     logMessage("Loaded %s: %llu groups, %llu categories, %llu markers, %llu regions",

@@ -286,8 +286,8 @@ std::string settingText(const SettingKey& key, const Settings& settings) {
         case SettingType::Choice: {
             int32_t value = choiceValue(key, settings);
             if (key.hasRange) {
-                value = std::clamp(value, static_cast<int32_t>(key.lo),
-                                   static_cast<int32_t>(key.hi));
+                value =
+                    std::clamp(value, static_cast<int32_t>(key.lo), static_cast<int32_t>(key.hi));
             }
             for (const int32_t wanted : {value, key.fallback}) {
                 for (const SettingName& name : key.names) {

@@ -37,9 +37,8 @@ constexpr SettingKey row(SettingSection section, const char* name, SettingType t
     return key;
 }
 
-constexpr SettingKey hotkey(SettingSection section, const char* name,
-                            std::string Settings::*field, uint32_t Settings::*code,
-                            const char* def) {
+constexpr SettingKey hotkey(SettingSection section, const char* name, std::string Settings::*field,
+                            uint32_t Settings::*code, const char* def) {
     SettingKey key = row(section, name, SettingType::Hotkey, field, 0, def);
     key.keyCode = code;
     return key;
@@ -60,8 +59,8 @@ constexpr SettingKey flag(SettingSection section, const char* name, bool Setting
     return row(section, name, SettingType::Bool, field, def ? 1 : 0);
 }
 
-constexpr SettingKey integer(SettingSection section, const char* name,
-                             int32_t Settings::*field, int32_t def) {
+constexpr SettingKey integer(SettingSection section, const char* name, int32_t Settings::*field,
+                             int32_t def) {
     return row(section, name, SettingType::Integer, field, def);
 }
 
@@ -118,8 +117,8 @@ constexpr SettingKey kSettingKeys[] = {
     hotkey(Keys, "menu_key", &Settings::menu_key, &Settings::menuKeyCode, "N"),
     hotkey(Keys, "overlay_toggle_key", &Settings::overlay_toggle_key,
            &Settings::overlayToggleKeyCode, "O"),
-    hotkey(Keys, "quick_collect_key", &Settings::quick_collect_key,
-           &Settings::quickCollectKeyCode, "C"),
+    hotkey(Keys, "quick_collect_key", &Settings::quick_collect_key, &Settings::quickCollectKeyCode,
+           "C"),
     hotkey(Keys, "quick_teleport_key", &Settings::quick_teleport_key,
            &Settings::quickTeleportKeyCode, "G"),
 
@@ -158,9 +157,8 @@ constexpr SettingKey kSettingKeys[] = {
 // A row whose field does not fit its type, or whose default lies outside its range, would
 // misread or miswrite a value without any test naming it; such a table does not compile.
 constexpr bool fieldFitsType(const SettingKey& key) {
-    const int fields = (key.text != nullptr) + (key.flag != nullptr) +
-                       (key.integer != nullptr) + (key.source != nullptr) +
-                       (key.single != nullptr) + (key.real != nullptr);
+    const int fields = (key.text != nullptr) + (key.flag != nullptr) + (key.integer != nullptr) +
+                       (key.source != nullptr) + (key.single != nullptr) + (key.real != nullptr);
     if (fields != 1 || (key.keyCode != nullptr) != (key.type == SettingType::Hotkey)) {
         return false;
     }

@@ -44,14 +44,14 @@ struct SettingKey {
     SettingType type;
 
     // The field, exactly one of these (which one follows from the type).
-    std::string Settings::*text = nullptr;  // Hotkey, Language, Text
-    bool Settings::*flag = nullptr;         // Bool
-    int32_t Settings::*integer = nullptr;   // Integer, or a Choice held as a number
+    std::string Settings::*text = nullptr;   // Hotkey, Language, Text
+    bool Settings::*flag = nullptr;          // Bool
+    int32_t Settings::*integer = nullptr;    // Integer, or a Choice held as a number
     DataSource Settings::*source = nullptr;  // a Choice held as a DataSource
-    float Settings::*single = nullptr;      // Float
-    double Settings::*real = nullptr;       // Real
-    uint32_t Settings::*keyCode = nullptr;  // Hotkey: the code derived from the text
-    bool Settings::*seen = nullptr;         // when set: becomes true when a line holds the key
+    float Settings::*single = nullptr;       // Float
+    double Settings::*real = nullptr;        // Real
+    uint32_t Settings::*keyCode = nullptr;   // Hotkey: the code derived from the text
+    bool Settings::*seen = nullptr;          // when set: becomes true when a line holds the key
 
     const char* alias = nullptr;   // a second name read as this key
     const char* defaultText = "";  // Hotkey, Language, Text

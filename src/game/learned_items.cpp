@@ -83,9 +83,9 @@ bool LearnedItems::learn(uint32_t id, std::string_view markerKey) {
     std::string bytes;
     if (!platform::isRegularFile(path_)) {
         bytes = kHeader;
-    } else if (auto existing = platform::readWholeFile(path_);
-               existing && !existing->empty() && existing->back() != '\n' &&
-               existing->back() != '\r') {
+    } else if (auto existing = platform::readWholeFile(path_); existing && !existing->empty() &&
+                                                               existing->back() != '\n' &&
+                                                               existing->back() != '\r') {
         // A hand-edited file may end without a line end; the new pair must not join its last line.
         bytes = "\n";
     }

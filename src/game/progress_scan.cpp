@@ -173,8 +173,8 @@ void ProgressScan::updateCategory(CategoryRecord& record, int64_t known, const S
             bridge_->pushFound(record.id, record.pendingX, record.pendingY, {});
         }
         if (finds > 0) {
-            logMessage("Game sync: category %08X (%s): %lld find(s) without a known id",
-                       record.id, record.name.c_str(), static_cast<long long>(finds));
+            logMessage("Game sync: category %08X (%s): %lld find(s) without a known id", record.id,
+                       record.name.c_str(), static_cast<long long>(finds));
         }
         record.lastDiff = diff;
         record.pending = false;

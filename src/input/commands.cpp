@@ -143,8 +143,8 @@ void OverlayInput::runCommand(OverlayState& state, GameBridge& bridge, const Pla
         case CommandId::LanguageButton:
         case CommandId::LanguageRow:
             // The toast is taken after the reload, so that it speaks the new language.
-            setLanguage(state, nextLanguage(state.dataFolder / "data" / "lang",
-                                            settings.ui_language));
+            setLanguage(state,
+                        nextLanguage(state.dataFolder / "data" / "lang", settings.ui_language));
             toast(state, "language.toast");
             break;
         case CommandId::SourceGamersky:

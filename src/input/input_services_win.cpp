@@ -50,7 +50,8 @@ struct WindowsInputServices final : InputServices {
             return false;
         }
         if (HANDLE data = GetClipboardData(CF_UNICODETEXT); data != nullptr) {
-            if (const auto* units = static_cast<const wchar_t*>(GlobalLock(data)); units != nullptr) {
+            if (const auto* units = static_cast<const wchar_t*>(GlobalLock(data));
+                units != nullptr) {
                 // The data ends at its terminating zero or at the end of the block, whichever
                 // comes first: a block without a zero must not be read past.
                 const size_t limit = GlobalSize(data) / sizeof(wchar_t);

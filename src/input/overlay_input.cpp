@@ -16,7 +16,9 @@ constexpr uint32_t kKeyG = 'G';
 constexpr uint32_t kKeyH = 'H';
 constexpr uint32_t kKeyV = 'V';
 
-bool mapReady(const OverlayState& state) { return state.mapView.open && !state.menuOpen; }
+bool mapReady(const OverlayState& state) {
+    return state.mapView.open && !state.menuOpen;
+}
 
 CommandId nextSourceCommand(const OverlayState& state) {
     const int32_t next = (static_cast<int32_t>(state.settings.source) + 1) % 3;
@@ -158,7 +160,8 @@ void OverlayInput::updatePointer(OverlayState& state, void* gameWindow, float dp
     bool placed = false;
     float u = 0.0f;
     float v = 0.0f;
-    if (mapCursorMode && projectNormalized(state.mapView, cursorX, cursorY, state.mapView.z, u, v)) {
+    if (mapCursorMode &&
+        projectNormalized(state.mapView, cursorX, cursorY, state.mapView.z, u, v)) {
         state.mouseX = u * state.viewWidth;
         state.mouseY = v * state.viewHeight;
         radius = kMapCursorPickRadius;
@@ -246,8 +249,9 @@ void OverlayInput::mouseDown(OverlayState& state, GameBridge& bridge, const Play
         const int32_t row = static_cast<int32_t>(offset);
         if (offset >= 0.0f && row < static_cast<int32_t>(state.menuRows.size())) {
             state.selectedRow = row;
-            const bool onPill = state.menuRows[static_cast<size_t>(row)].kind == RowKind::GroupRow &&
-                                x >= list.right - kGroupPillWidth;
+            const bool onPill =
+                state.menuRows[static_cast<size_t>(row)].kind == RowKind::GroupRow &&
+                x >= list.right - kGroupPillWidth;
             activateRow(state, bridge, player, row, onPill);
         }
         return;
@@ -327,7 +331,8 @@ void OverlayInput::keyDown(OverlayState& state, GameBridge& bridge, const Player
         return;
     }
     const Settings& settings = state.settings;
-    if (virtualKey == kKeyEscape || (settings.menuKeyCode != 0 && virtualKey == settings.menuKeyCode)) {
+    if (virtualKey == kKeyEscape ||
+        (settings.menuKeyCode != 0 && virtualKey == settings.menuKeyCode)) {
         setMenuOpen(false);
     } else if (settings.overlayToggleKeyCode != 0 && virtualKey == settings.overlayToggleKeyCode) {
         runCommand(state, bridge, player, CommandId::OverlayEnabled);

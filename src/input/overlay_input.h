@@ -81,8 +81,8 @@ struct OverlayInput {
     std::array<double, 5> cooldowns{};  // by Action, seconds left
 
     // Once per frame before drawing. `gameWindow` may be null; `dpi` is the overlay's.
-    void frame(OverlayState& state, GameBridge& bridge, const PlayerState& player,
-               void* gameWindow, float dpi, double dt);
+    void frame(OverlayState& state, GameBridge& bridge, const PlayerState& player, void* gameWindow,
+               float dpi, double dt);
 
     // One message of the overlay window, positions in client pixels at `dpi`. `bridge` may be
     // null: key presses and clicks then go to the default processing.

@@ -205,7 +205,8 @@ ReadStep readManager(uint64_t base, CameraSnapshot& s, RegistryView& out) {
         };
         registryRead = platform::guardedMemoryGather(both, 2);
     }
-    if (!registryRead && !copyGuarded(manager + kManagerActive, managerBytes, sizeof managerBytes)) {
+    if (!registryRead &&
+        !copyGuarded(manager + kManagerActive, managerBytes, sizeof managerBytes)) {
         return ReadStep::Failed;
     }
     s.managerActive = managerBytes[0] == 1;
@@ -233,8 +234,7 @@ ReadStep readManager(uint64_t base, CameraSnapshot& s, RegistryView& out) {
 // The registry's hash chain for the camera list's key, at most 32 nodes: the list's head.
 ReadStep findCameraList(const RegistryView& registry, uint64_t& listHead) {
     uint64_t node = 0;
-    if (!copyGuarded(registry.buckets + 8ull * (kCameraKey % registry.count), &node,
-                     sizeof node)) {
+    if (!copyGuarded(registry.buckets + 8ull * (kCameraKey % registry.count), &node, sizeof node)) {
         return ReadStep::Failed;
     }
     for (int visited = 0; visited < kMaxRegistryNodes; ++visited) {

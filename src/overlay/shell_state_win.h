@@ -55,7 +55,7 @@ struct OverlayRenderer {
     IDWriteTextFormat* bodyFormat = nullptr;
     ID2D1SolidColorBrush* brush = nullptr;
     IDWriteFontFallback* symbolFallback = nullptr;  // null where DirectWrite has no fallbacks
-    std::u16string fontFamily;  // the family the formats use
+    std::u16string fontFamily;                      // the family the formats use
 
     // False when a factory, the context or the brush is missing; formats may still be null.
     bool createResources(ID2D1Factory1* factory, ID2D1DeviceContext* context);

@@ -43,8 +43,8 @@ LRESULT CALLBACK overlayWindowProcedure(HWND window, UINT message, WPARAM wParam
             return 0;
         case WM_MOUSEMOVE:
         case WM_LBUTTONDOWN:
-            event.kind = message == WM_MOUSEMOVE ? WindowEventKind::MouseMove
-                                                 : WindowEventKind::MouseDown;
+            event.kind =
+                message == WM_MOUSEMOVE ? WindowEventKind::MouseMove : WindowEventKind::MouseDown;
             event.x = GET_X_LPARAM(lParam);
             event.y = GET_Y_LPARAM(lParam);
             break;

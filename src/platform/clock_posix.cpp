@@ -23,7 +23,8 @@ uint64_t tickCount64() {
     // GetTickCount64 counts the time the machine was suspended as well.
     timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+    return static_cast<uint64_t>(now.tv_sec) * 1000u +
+           static_cast<uint64_t>(now.tv_nsec) / 1000000u;
 }
 
 uint32_t tickCount32() {

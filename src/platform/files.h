@@ -23,8 +23,7 @@ bool isReadOnlyFile(const std::filesystem::path& path);
 // new file keeps the old one's permissions where the system has them. Returns false (and leaves
 // the old file untouched) on any failure, and for a read-only file (isReadOnlyFile), which the
 // rename alone would otherwise replace.
-[[nodiscard]] bool replaceFileAtomically(const std::filesystem::path& path,
-                                         std::string_view bytes);
+[[nodiscard]] bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // Appends `bytes` to the file, creating it when missing. False for a read-only file.
 [[nodiscard]] bool appendToFile(const std::filesystem::path& path, std::string_view bytes);

@@ -8,8 +8,8 @@
 #include "core/host_api.h"
 #include "core/log.h"
 #include "core/plugin.h"
-#include "kmap_version.h"
 #include "game/script_loop.h"
+#include "kmap_version.h"
 #include "overlay/overlay_window.h"
 #include "platform/utf.h"
 
@@ -26,7 +26,8 @@ void runScript() {
     void* module = pluginModule();
     std::filesystem::path folder = pluginFolder(module);
     std::string folderText = toNarrow(folder.u16string());
-    logMessage("Initializing KarvonaNativeMap v" KMAP_VERSION_TEXT " (base=0x%llX build=%u data=%s)",
+    logMessage("Initializing KarvonaNativeMap v" KMAP_VERSION_TEXT
+               " (base=0x%llX build=%u data=%s)",
                static_cast<unsigned long long>(bridge.gameBase),
                static_cast<unsigned>(bridge.gameBuild), folderText.c_str());
 

@@ -9,10 +9,10 @@ void tellRestoredProgress(OverlayState& state) {
     if (state.restoredProgressDay.empty() || !state.mapView.open) {
         return;
     }
-    showToast(state,
-              formatWide(256, state.strings.translate("progress.restored"),
-                         state.restoredProgressDay),
-              kRestoredProgressToastSeconds);
+    showToast(
+        state,
+        formatWide(256, state.strings.translate("progress.restored"), state.restoredProgressDay),
+        kRestoredProgressToastSeconds);
     state.restoredProgressDay.clear();
 }
 

@@ -72,8 +72,7 @@ bool OverlayWait::done() {
         // answers sent messages inside some calls of a frame too, so the answers alone do
         // not mark frames.)
         const ShownFrames frames = framesShown();
-        return frames.lastRepeat >= shownBefore_ + 3 ||
-               frames.count >= shownBefore_ + kMostFrames;
+        return frames.lastRepeat >= shownBefore_ + 3 || frames.count >= shownBefore_ + kMostFrames;
     }
     // Hidden (or shown where frames cannot be counted): the overlay has come round its loop a
     // few times and is still hidden.

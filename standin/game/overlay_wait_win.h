@@ -28,10 +28,10 @@ private:
     void ask();
 
     HWND overlay_ = nullptr;
-    bool pending_ = false;  // the game frame with the steps' changes has not run yet
+    bool pending_ = false;           // the game frame with the steps' changes has not run yet
     std::uint64_t shownBefore_ = 0;  // the frames shown before that game frame
-    int inFlight_ = 0;  // messages sent and not yet answered
-    int stale_ = 0;     // of those, the ones of an earlier wait
+    int inFlight_ = 0;               // messages sent and not yet answered
+    int stale_ = 0;                  // of those, the ones of an earlier wait
     int answers_ = 0;
 };
 

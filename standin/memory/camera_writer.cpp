@@ -218,8 +218,8 @@ double ModuleImage::presentationLag() const {
 
 bool ModuleImage::project(const WrittenFrame& frame, double x, double y, double z,
                           PaintedPoint& out) {
-    return projectThrough(
-        cameraMatrices(frame.pose, frame.projectionWidth, frame.projectionHeight), x, y, z, out);
+    return projectThrough(cameraMatrices(frame.pose, frame.projectionWidth, frame.projectionHeight),
+                          x, y, z, out);
 }
 
 bool ModuleImage::paintedPosition(double x, double y, double time, PaintedPoint& out) const {

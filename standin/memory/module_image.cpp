@@ -117,8 +117,7 @@ void ModuleImage::State::layoutHeaders() {
     put16(pe + 0x14, 0xF0);   // size of the optional header
     put16(pe + 0x16, 0x22);   // executable, large-address aware
     put16(pe + 0x18, 0x20B);  // PE32+
-    put32(pe + 0x50,
-          brk == Break::SmallImage ? 0x7F00000 : static_cast<uint32_t>(L::kImageSize));
+    put32(pe + 0x50, brk == Break::SmallImage ? 0x7F00000 : static_cast<uint32_t>(L::kImageSize));
     uint8_t code[8];
     std::memcpy(code, kFingerprint, 8);
     if (brk == Break::WrongFingerprint) {
@@ -128,10 +127,10 @@ void ModuleImage::State::layoutHeaders() {
     put64(base + kVtableOffset, base + 0x2000);
 }
 
-void ModuleImage::State::layoutCamera(uint64_t camera, uint64_t viewportContext, uint64_t next, uint32_t state) {
-    put64(camera, brk == Break::CameraFirstWordNull && camera == cameraObject()
-                      ? 0
-                      : base + kVtableOffset);
+void ModuleImage::State::layoutCamera(uint64_t camera, uint64_t viewportContext, uint64_t next,
+                                      uint32_t state) {
+    put64(camera,
+          brk == Break::CameraFirstWordNull && camera == cameraObject() ? 0 : base + kVtableOffset);
     put32(camera + L::kCameraStateBits, state);
     put8(camera + L::kCameraFlagA, 1);
     put8(camera + L::kCameraFlagB, brk == Break::CameraFlagByte ? 2 : 1);
@@ -180,8 +179,7 @@ void ModuleImage::State::relayout() {
         count = 65537;
     }
     put32(registry + L::kRegistryCount, count);
-    put64(registry + L::kRegistryBuckets,
-          brk == Break::BucketsMisaligned ? buckets + 2 : buckets);
+    put64(registry + L::kRegistryBuckets, brk == Break::BucketsMisaligned ? buckets + 2 : buckets);
     for (int b = 0; b < image::kBucketCount; ++b) {
         put64(buckets + 8 * b, 0);
     }

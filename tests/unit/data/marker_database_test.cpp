@@ -297,13 +297,13 @@ TEST(MarkerDatabase, RecordsBeyondTheLimitsAreDropped) {
     ASSERT_EQ(db.regions.size(), 1u);            // an unnamed region is none
     EXPECT_EQ(db.regions[0].name, "Harbour");
 
-    EXPECT_TRUE(db.parse(R"({"markers": [{"id": 1}, {"id": 2}, {"id": 3}]})", kSourceMapGenie, {},
-                         limits));
+    EXPECT_TRUE(
+        db.parse(R"({"markers": [{"id": 1}, {"id": 2}, {"id": 3}]})", kSourceMapGenie, {}, limits));
     EXPECT_FALSE(db.cut);
     EXPECT_FALSE(db.parse(R"({"markers": [{}, {}, {}, {"id": }]})", kSourceMapGenie, {}, limits));
-    EXPECT_FALSE(db.parse("{\"markers\": [{}, {}, {}, " + std::string(300, '[') +
-                              std::string(300, ']') + "]}",
-                          kSourceMapGenie, {}, limits));
+    EXPECT_FALSE(db.parse(
+        "{\"markers\": [{}, {}, {}, " + std::string(300, '[') + std::string(300, ']') + "]}",
+        kSourceMapGenie, {}, limits));
 }
 
 // A crafted file of empty records once made the load take all memory: with the shipped limits
@@ -328,7 +328,8 @@ TEST(MarkerDatabase, AFileBeyondTheLimitsLogsOneLine) {
               "Data file cut at the load limits (2000000 markers, 100000 groups, 100000 "
               "categories, 100000 regions at most): " +
                   path.string());
-    EXPECT_EQ(log.messages()[1], "Loaded MapGenie(EN): 100000 groups, 0 categories, 0 markers, 0 regions");
+    EXPECT_EQ(log.messages()[1],
+              "Loaded MapGenie(EN): 100000 groups, 0 categories, 0 markers, 0 regions");
 }
 
 TEST(MarkerDatabase, LoadFileLogsWhatHappened) {
@@ -347,7 +348,8 @@ TEST(MarkerDatabase, LoadFileLogsWhatHappened) {
     ASSERT_EQ(log.messages().size(), 3u);
     EXPECT_EQ(log.messages()[0], "Data file not found: " + missing.string());
     EXPECT_EQ(log.messages()[1], "Failed to parse JSON: " + broken.string());
-    EXPECT_EQ(log.messages()[2], "Loaded MapGenie(EN): 2 groups, 3 categories, 3 markers, 1 regions");
+    EXPECT_EQ(log.messages()[2],
+              "Loaded MapGenie(EN): 2 groups, 3 categories, 3 markers, 1 regions");
     EXPECT_TRUE(db.loaded);
 }
 

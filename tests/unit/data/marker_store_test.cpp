@@ -43,8 +43,10 @@ TEST(MarkerStore, LoadsBothSourcesWithTheirProgress) {
     MarkerStore store;
     ASSERT_TRUE(store.loadAll(folder.path()));
     ASSERT_EQ(log.messages().size(), 2u);
-    EXPECT_EQ(log.messages()[0], "Loaded Gamersky(ZH): 1 groups, 2 categories, 3 markers, 1 regions");
-    EXPECT_EQ(log.messages()[1], "Loaded MapGenie(EN): 2 groups, 3 categories, 3 markers, 1 regions");
+    EXPECT_EQ(log.messages()[0],
+              "Loaded Gamersky(ZH): 1 groups, 2 categories, 3 markers, 1 regions");
+    EXPECT_EQ(log.messages()[1],
+              "Loaded MapGenie(EN): 2 groups, 3 categories, 3 markers, 1 regions");
 
     const MarkerDatabase& gs = store.databases[0];
     EXPECT_EQ(gs.source, kSourceGamersky);
@@ -177,7 +179,7 @@ TEST_F(MarkerTexts, ABrokenTextFileIsReportedAndShowsTheFileTexts) {
     EXPECT_FALSE(store.applyMarkerTexts(data(), "pt-BR"));
     EXPECT_FALSE(store.applyMarkerTexts(data(), "it"));
     EXPECT_EQ(log.messages(), (std::vector<std::string>{"Failed to parse JSON: markers.pt-BR.json",
-                                                     "Failed to parse JSON: markers.it.json"}));
+                                                        "Failed to parse JSON: markers.it.json"}));
     EXPECT_TRUE(mg().groups[0].localName.empty());
 }
 

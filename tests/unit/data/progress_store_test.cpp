@@ -113,7 +113,8 @@ TEST(ProgressStore, AnUnreadableFileIsSetAsideBeforeTheFirstSave) {
     EXPECT_EQ(readFile(aside[0]), damaged);
     EXPECT_EQ(readFile(path), "{\"collected\":[\"mg:5\"]}");
     ASSERT_EQ(log.messages().size(), 1u);
-    EXPECT_EQ(log.messages()[0], "Progress file could not be read; kept it as " + aside[0].string());
+    EXPECT_EQ(log.messages()[0],
+              "Progress file could not be read; kept it as " + aside[0].string());
 
     // Only the first save sets aside; later ones just write.
     store.collected.insert("mg:6");

@@ -64,8 +64,8 @@ TEST(SavedFile, AReadOnlyFileIsKeptAndTheRefusalLoggedOnce) {
         EXPECT_EQ(readFile(path), c.content);
         EXPECT_EQ(platform::listFolder(folder.path()).size(), 1u);
         EXPECT_TRUE(platform::isReadOnlyFile(path));
-        EXPECT_EQ(log.messages(), std::vector<std::string>{"Not saved: " + path.string() +
-                                                        " is read-only"});
+        EXPECT_EQ(log.messages(),
+                  std::vector<std::string>{"Not saved: " + path.string() + " is read-only"});
 
         setReadOnly(path, false);
         EXPECT_TRUE(c.save(path));

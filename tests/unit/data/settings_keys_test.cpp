@@ -184,10 +184,10 @@ TEST(SettingKeys, EveryKeyIsDocumentedOnceWithItsDefaultAndRange) {
             }
             SCOPED_TRACE("docs/settings.md: " + row.line);
             EXPECT_EQ(row.section, sectionHeader(key->section));
-            const std::string& def = row.defaults.size() == row.keys.size() ? row.defaults[i]
-                                                                             : row.defaults[0];
-            EXPECT_EQ(def, key->type == SettingType::Language ? "detected"
-                                                              : settingText(*key, defaults))
+            const std::string& def =
+                row.defaults.size() == row.keys.size() ? row.defaults[i] : row.defaults[0];
+            EXPECT_EQ(def,
+                      key->type == SettingType::Language ? "detected" : settingText(*key, defaults))
                 << name << "'s default";
             if (key->alias != nullptr) {
                 EXPECT_NE(row.line.find(std::string("`") + key->alias + "`"), std::string::npos)
@@ -207,9 +207,8 @@ TEST(SettingKeys, EveryKeyIsDocumentedOnceWithItsDefaultAndRange) {
                         EXPECT_TRUE(rangeReads(row.range, key->lo, key->hi))
                             << name << "'s range is " << key->lo << " to " << key->hi;
                     } else {
-                        EXPECT_EQ(row.range.rfind(key->keepBelow > 0 ? "any value except 0"
-                                                                     : "any value",
-                                                  0),
+                        EXPECT_EQ(row.range.rfind(
+                                      key->keepBelow > 0 ? "any value except 0" : "any value", 0),
                                   0u)
                             << name;
                     }

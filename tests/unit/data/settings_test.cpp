@@ -271,9 +271,9 @@ TEST(Settings, LaterLinesWinAndSectionsCarryNoMeaning) {
 
 // A file saved by an editor with other line ends, or with a byte-order mark, reads the same.
 TEST(Settings, EveryLineEndAndALeadingByteOrderMarkAreRead) {
-    for (const char* text : {"menu_key=home\nhide_collected=1\n", "menu_key=home\r\nhide_collected=1",
-                             "menu_key=home\rhide_collected=1\r",
-                             "\xEF\xBB\xBFmenu_key=home\rhide_collected=1"}) {
+    for (const char* text :
+         {"menu_key=home\nhide_collected=1\n", "menu_key=home\r\nhide_collected=1",
+          "menu_key=home\rhide_collected=1\r", "\xEF\xBB\xBFmenu_key=home\rhide_collected=1"}) {
         Settings settings;
         settings.parse(text);
         EXPECT_EQ(settings.menu_key, "home") << text;

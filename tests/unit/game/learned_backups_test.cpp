@@ -137,11 +137,11 @@ TEST(LearnedBackups, OnlyAMissingOrUnreadableFileIsRestored) {
         if (c.file == File::Missing) {
             EXPECT_EQ(log.messages()[0], "Learnt pairs file was missing" + restored);
         } else {
-            EXPECT_EQ(
-                log.messages()[0].rfind("Learnt pairs file could not be read" + restored +
-                                         " and kept the file as " + learnt.path.string() + ".bad-",
-                                     0),
-                0u)
+            EXPECT_EQ(log.messages()[0].rfind("Learnt pairs file could not be read" + restored +
+                                                  " and kept the file as " + learnt.path.string() +
+                                                  ".bad-",
+                                              0),
+                      0u)
                 << log.messages()[0];
         }
         // Learning goes on in the restored file.

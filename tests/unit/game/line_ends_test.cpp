@@ -48,8 +48,8 @@ std::string describeProbeNames(std::string_view text) {
 std::string describeStatProbe(std::string_view text) {
     std::string out;
     for (const StatProbeEntry& entry : parseStatProbe(text)) {
-        out += entry.name + (entry.isBool ? " bool " : " int ") + std::to_string(entry.hash) +
-               " " + std::to_string(entry.index) + "|";
+        out += entry.name + (entry.isBool ? " bool " : " int ") + std::to_string(entry.hash) + " " +
+               std::to_string(entry.index) + "|";
     }
     return out;
 }

@@ -28,15 +28,15 @@ TEST(CommandCycles, StepForwardFromTheNearestStep) {
         float value;
         float next;
     };
-    for (const Case& c : {Case{1.0f, 1.25f}, Case{1.25f, 1.5f}, Case{1.5f, 0.75f},
-                          Case{0.75f, 1.0f}, Case{2.0f, 1.25f}, Case{0.84f, 1.0f},
-                          Case{1.16f, 1.5f}, Case{1.14f, 1.25f}}) {
+    for (const Case& c :
+         {Case{1.0f, 1.25f}, Case{1.25f, 1.5f}, Case{1.5f, 0.75f}, Case{0.75f, 1.0f},
+          Case{2.0f, 1.25f}, Case{0.84f, 1.0f}, Case{1.16f, 1.5f}, Case{1.14f, 1.25f}}) {
         EXPECT_FLOAT_EQ(nextIconScale(c.value), c.next) << "icon scale " << c.value;
     }
     // 0.94 is near 0.92 and 1.0: the larger step counts.
-    for (const Case& c : {Case{0.94f, 0.6f}, Case{0.6f, 0.78f}, Case{0.78f, 0.92f},
-                          Case{0.92f, 1.0f}, Case{1.0f, 0.6f}, Case{0.4f, 1.0f},
-                          Case{0.85f, 1.0f}}) {
+    for (const Case& c :
+         {Case{0.94f, 0.6f}, Case{0.6f, 0.78f}, Case{0.78f, 0.92f}, Case{0.92f, 1.0f},
+          Case{1.0f, 0.6f}, Case{0.4f, 1.0f}, Case{0.85f, 1.0f}}) {
         EXPECT_FLOAT_EQ(nextOverlayOpacity(c.value), c.next) << "opacity " << c.value;
     }
     struct IntCase {
@@ -53,7 +53,7 @@ TEST_F(Commands, EverySettingCommandChangesItsValueAndSavesTheFile) {
     struct Case {
         int32_t id;
         std::function<bool(const Settings&)> changed;  // checked in memory and on disk
-        const char16_t* toast;                          // nullptr: none
+        const char16_t* toast;                         // nullptr: none
     };
     const Case cases[] = {
         {10, [](const Settings& s) { return s.source == DataSource::Gamersky; },
@@ -116,8 +116,8 @@ TEST_F(Commands, IdsOutsideTheTableDoNothing) {
     state->menuOpen = true;
     state->pinned = pin(10, 10);
     const std::string before = state->settings.serialize();
-    for (int32_t id : {-1, 0, 6, 7, 8, 9, 17, 18, 19, 27, 28, 29, 34, 35, 36, 37, 38, 39, 59, 60,
-                       1000}) {
+    for (int32_t id :
+         {-1, 0, 6, 7, 8, 9, 17, 18, 19, 27, 28, 29, 34, 35, 36, 37, 38, 39, 59, 60, 1000}) {
         run(id);
     }
     EXPECT_EQ(state->settings.serialize(), before);
@@ -272,8 +272,8 @@ TEST_F(Commands, RowsFoldGroupsToggleCategoriesPinResultsAndRunSettings) {
         r.categoryIndex = 1;
         return r;
     };
-    state->menuRows = {row(RowKind::GroupRow), row(RowKind::CategoryRow),
-                       row(RowKind::ResultRow), row(RowKind::SettingRow)};
+    state->menuRows = {row(RowKind::GroupRow), row(RowKind::CategoryRow), row(RowKind::ResultRow),
+                       row(RowKind::SettingRow)};
     state->menuRows[2].marker = result;
     state->menuRows[3].settingId = CommandId::MapBanner;
     state->settings.show_map_banner = false;
@@ -291,8 +291,7 @@ TEST_F(Commands, RowsFoldGroupsToggleCategoriesPinResultsAndRunSettings) {
     EXPECT_EQ(state->pinned, result);
     EXPECT_TRUE(db.categories[1].visible);  // shown so the pin can be seen
     EXPECT_FLOAT_EQ(state->cardScroll, 0);
-    EXPECT_EQ(state->toastText,
-              u"Pinned: Tower (view details on right or press G to teleport)");
+    EXPECT_EQ(state->toastText, u"Pinned: Tower (view details on right or press G to teleport)");
     input.activateRow(*state, bridge, player, 3, false);
     EXPECT_TRUE(saved().show_map_banner);
     // Rows that are not there do nothing.

@@ -42,7 +42,7 @@ TEST(PickPin, HysteresisKeepsTheHoveredPin) {
     // Another pin wins over the previous one once it is more than 3 DIPs nearer.
     EXPECT_EQ(pickPin(*state, 104, 100, 20, a), a);  // a 4, b 2
     const MarkerRef d = add(110);
-    EXPECT_EQ(pickPin(*state, 108, 100, 20, a), d);  // a 8, d 2: 5 nearer
+    EXPECT_EQ(pickPin(*state, 108, 100, 20, a), d);     // a 8, d 2: 5 nearer
     EXPECT_EQ(pickPin(*state, 106.5f, 100, 20, a), a);  // a 6.5, d 3.5: exactly 3 nearer stays
 }
 

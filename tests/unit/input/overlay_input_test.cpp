@@ -15,8 +15,8 @@ struct InputFixture : ::testing::Test {
     InputFixture() {
         state = std::make_unique<OverlayState>();
         state->strings.load(std::filesystem::path(), "en");
-        state->settingsPath = std::filesystem::temp_directory_path() / "kmap-tests" / "input" /
-                              "menu-clicks.ini";
+        state->settingsPath =
+            std::filesystem::temp_directory_path() / "kmap-tests" / "input" / "menu-clicks.ini";
         std::filesystem::create_directories(state->settingsPath.parent_path());
         input.services = &services;
         state->settings.source = DataSource::MapGenie;
@@ -131,7 +131,8 @@ TEST_F(InputFixture, ListClicksSelectTheRowUnderThePointer) {
         int32_t selected;
     };
     // 30.9 below the top is still row 0, 31 is row 1; with the list scrolled 31 further the
-    // same point is one row on. Each click also runs the row's setting command. Rows 10, 13 and 14 carry buttons on their right, so click left.
+    // same point is one row on. Each click also runs the row's setting command. Rows 10, 13 and 14
+    // carry buttons on their right, so click left.
     for (const Case& c : {Case{list.top + 30.9f, 0}, Case{list.top + 31, 1}}) {
         input.mouseDown(*state, bridge, PlayerState{}, list.left + 20, c.y);
         EXPECT_EQ(state->selectedRow, c.selected) << c.y;

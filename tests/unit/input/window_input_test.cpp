@@ -127,7 +127,7 @@ TEST_F(WindowInput, DraggingTheTrackerMovesItLiveAndSavesOnRelease) {
     EXPECT_FLOAT_EQ(state->settings.tracker_x, 680);
     EXPECT_FLOAT_EQ(state->settings.tracker_y, 440);
     EXPECT_FALSE(std::filesystem::exists(state->settingsPath));  // written once, at the end
-    state->trackerRect = Rect{680, 440, 980, 540};  // where the next frame drew it
+    state->trackerRect = Rect{680, 440, 980, 540};               // where the next frame drew it
     const WindowEventReply reply = send(WindowEventKind::MouseUp);
     EXPECT_TRUE(reply.handled && reply.releaseMouse);
     EXPECT_FALSE(input.trackerDragging);
@@ -163,9 +163,9 @@ TEST_F(WindowInput, MessagesAreTranslatedOnlyWhileTheyAreForTheOverlay) {
     EXPECT_TRUE(menuCalls.empty());
     EXPECT_TRUE(input.handleEvent(*state, &bridge, keyEvent, 96.0f).handled);
     EXPECT_EQ(menuCalls, std::vector<bool>{false});
-    for (WindowEventKind kind : {WindowEventKind::MouseMove, WindowEventKind::MouseDown,
-                                 WindowEventKind::Wheel, WindowEventKind::Char,
-                                 WindowEventKind::KeyDown, WindowEventKind::SetCursor}) {
+    for (WindowEventKind kind :
+         {WindowEventKind::MouseMove, WindowEventKind::MouseDown, WindowEventKind::Wheel,
+          WindowEventKind::Char, WindowEventKind::KeyDown, WindowEventKind::SetCursor}) {
         EXPECT_FALSE(send(kind, 520, 100).handled) << static_cast<int>(kind);
     }
     EXPECT_FALSE(input.trackerDragging);

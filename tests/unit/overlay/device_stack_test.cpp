@@ -27,9 +27,7 @@ protected:
         shell::unregisterOverlayClass(*shellPtr, nullptr);
         shell::leaveOverlayThread();
     }
-    bool hasLine(const std::string& text) const {
-        return log.contains(text);
-    }
+    bool hasLine(const std::string& text) const { return log.contains(text); }
     // Presents the list and returns the frame's pixels, or skips on a shell without pixels.
     bool present(const DrawList& list) {
         if (shell::drawAndPresent(*shellPtr, list) != FrameResult::Presented) {

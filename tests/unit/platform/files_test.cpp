@@ -46,9 +46,9 @@ TEST(Files, ListFolderIsSortedAndEmptyForMissing) {
 void setWritable(const std::filesystem::path& file, bool writable) {
     const auto write = std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
                        std::filesystem::perms::others_write;
-    std::filesystem::permissions(file, writable ? std::filesystem::perms::owner_write : write,
-                                 writable ? std::filesystem::perm_options::add
-                                          : std::filesystem::perm_options::remove);
+    std::filesystem::permissions(
+        file, writable ? std::filesystem::perms::owner_write : write,
+        writable ? std::filesystem::perm_options::add : std::filesystem::perm_options::remove);
 }
 
 // The rename of an atomic replace needs only the folder's permission: a read-only file must be
@@ -80,10 +80,9 @@ TEST(Files, AReplacedFileKeepsItsPermissions) {
     const auto file = folder / "progress.json";
     ASSERT_TRUE(replaceFileAtomically(file, "old"));
     // Only the owner may read it (where the system has such modes).
-    std::filesystem::permissions(file,
-                                 std::filesystem::perms::owner_read |
-                                     std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::replace);
+    std::filesystem::permissions(
+        file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+        std::filesystem::perm_options::replace);
     const auto mode = std::filesystem::status(file).permissions();
     ASSERT_TRUE(replaceFileAtomically(file, "new"));
     EXPECT_EQ(std::filesystem::status(file).permissions(), mode);

@@ -21,7 +21,8 @@ namespace {
 ModuleHandle loadLibrary(const std::filesystem::path& path) {
 #if defined(_WIN32)
     // The "\\?\" form takes a path beyond MAX_PATH.
-    const std::wstring name = L"\\\\?\\" + std::filesystem::absolute(path).make_preferred().wstring();
+    const std::wstring name =
+        L"\\\\?\\" + std::filesystem::absolute(path).make_preferred().wstring();
     return LoadLibraryW(name.c_str());
 #else
     return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

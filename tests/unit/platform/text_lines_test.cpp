@@ -34,11 +34,20 @@ TEST(TextLines, EveryLineEndAndALeadingByteOrderMark) {
         {"\n", {""}},
         {"\r", {""}},
         {"\r\n", {""}},
-        {"\xEF\xBB\xBF" "a\nb", {"a", "b"}},
+        {"\xEF\xBB\xBF"
+         "a\nb",
+         {"a", "b"}},
         {"\xEF\xBB\xBF", {}},
         {"\xEF\xBB\xBF\r\nx", {"", "x"}},
-        {"\xEF\xBB" "a", {"\xEF\xBB" "a"}},                   // not a whole mark
-        {"a\n\xEF\xBB\xBF" "b", {"a", "\xEF\xBB\xBF" "b"}},  // only the first is a mark
+        {"\xEF\xBB"
+         "a",
+         {"\xEF\xBB"
+          "a"}},  // not a whole mark
+        {"a\n\xEF\xBB\xBF"
+         "b",
+         {"a",
+          "\xEF\xBB\xBF"
+          "b"}},  // only the first is a mark
         {std::string("a\0b\nc", 5), {std::string("a\0b", 3), "c"}},
     };
     for (const Case& c : cases) {

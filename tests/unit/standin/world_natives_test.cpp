@@ -54,8 +54,8 @@ Answer call(World& world, std::string_view name, std::initializer_list<std::uint
     EXPECT_TRUE(id) << name;
     Answer a;
     std::vector<std::uint64_t> w(words);
-    a.present = world.callNative(id ? kmap::native::entry(*id).hash : 0, w.data(), w.size(),
-                                 a.bytes);
+    a.present =
+        world.callNative(id ? kmap::native::entry(*id).hash : 0, w.data(), w.size(), a.bytes);
     return a;
 }
 

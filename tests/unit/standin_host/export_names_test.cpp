@@ -30,8 +30,7 @@ TEST(StandinHostExports, EveryNameOfTheHostsListIsExported) {
     for (const std::string& name : host::entryNames()) {
         EXPECT_NE(kmap::platform::findSymbol(module, name.c_str()), nullptr) << name;
     }
-    EXPECT_EQ(kmap::platform::findSymbol(module, "scriptregister"), nullptr)
-        << "names are exact";
+    EXPECT_EQ(kmap::platform::findSymbol(module, "scriptregister"), nullptr) << "names are exact";
 }
 
 // The host's list and the plug-in's are written apart: a name misspelt on either side, or
