@@ -18,8 +18,8 @@
 
 #include "core/game_bridge.h"
 #include "core/natives.h"
-#include "data/settings.h"
 #include "fake_host.h"
+#include "data/settings.h"
 #include "game/script_loop.h"
 #include "platform/files.h"
 #include "scratch_folder.h"

@@ -21,8 +21,10 @@ struct HeadlessInputServices final : InputServices {
 }  // namespace
 
 InputServices& platformInputServices() {
-    static auto* services = new HeadlessInputServices();
-    return *services;
+    // A plain static, not a leaked heap object: the plug-in can be unloaded, and the object
+    // holds no state whose destruction could matter.
+    static HeadlessInputServices services;
+    return services;
 }
 
 }  // namespace kmap

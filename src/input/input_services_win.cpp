@@ -69,8 +69,10 @@ struct WindowsInputServices final : InputServices {
 }  // namespace
 
 InputServices& platformInputServices() {
-    static auto* services = new WindowsInputServices();
-    return *services;
+    // A plain static, not a leaked heap object: the plug-in can be unloaded, and the object
+    // holds no state whose destruction could matter.
+    static WindowsInputServices services;
+    return services;
 }
 
 }  // namespace kmap

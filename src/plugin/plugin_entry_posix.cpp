@@ -3,8 +3,8 @@
 // runs both on dlclose and at process exit; it cannot tell them apart, so it is treated as an
 // unload, which is the case the stand-in exercises.
 #include "core/plugin.h"
-#include "platform/module.h"
 #include "plugin/script_main.h"
+#include "platform/module.h"
 
 namespace {
 

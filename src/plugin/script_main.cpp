@@ -8,8 +8,8 @@
 #include "core/host_api.h"
 #include "core/log.h"
 #include "core/plugin.h"
-#include "game/script_loop.h"
 #include "kmap_version.h"
+#include "game/script_loop.h"
 #include "overlay/overlay_window.h"
 #include "platform/utf.h"
 

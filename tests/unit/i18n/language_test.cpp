@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/ui_language.h"
 #include "scratch_folder.h"
+#include "platform/ui_language.h"
 
 namespace kmap {
 namespace {

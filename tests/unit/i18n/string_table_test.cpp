@@ -11,8 +11,8 @@
 #include "i18n/language.h"
 #include "i18n/language_file.h"
 #include "platform/files.h"
-#include "platform/utf.h"
 #include "scratch_folder.h"
+#include "platform/utf.h"
 
 namespace kmap {
 namespace {
