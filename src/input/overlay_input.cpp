@@ -72,13 +72,22 @@ MarkerRef pickPin(const OverlayState& state, float x, float y, float radius, Mar
     return best;
 }
 
+void KeyCooldowns::step(double dt) {
+    for (size_t i = 0; i < left.size(); ++i) {
+        if (fresh[i]) {
+            fresh[i] = false;
+        } else {
+            left[i] = std::max(left[i] - dt, 0.0);
+        }
+    }
+}
+
 void OverlayInput::frame(OverlayState& state, GameBridge& bridge, const PlayerState& player,
                          void* gameWindow, float dpi, double dt) {
     state.clockSeconds += dt;
     state.toastTimeLeft = std::max(state.toastTimeLeft - dt, 0.0);
-    for (double& cooldown : cooldowns) {
-        cooldown = std::max(cooldown - dt, 0.0);
-    }
+    cooldowns.step(dt);
+    flagCooldowns.step(dt);
     takeBridgeFlags(state, bridge, player);
 
     const bool foreground = services->foregroundInProcess();
@@ -106,28 +115,31 @@ void OverlayInput::takeBridgeFlags(OverlayState& state, GameBridge& bridge,
                                    const PlayerState& player) {
     // Every flag is taken every frame: one raised while its action cannot run is dropped
     // rather than acted on later, when the player no longer expects it.
-    if (bridge.menuKeyPressed.exchange(false)) {
-        cooldowns[MenuAction] = kKeyCooldownSeconds;
+    // A flag within the cool-down of a polled press is that press again.
+    auto take = [&](Action action) {
+        if (!flagCooldowns.ready(action)) {
+            return false;
+        }
+        cooldowns.start(action);
+        return true;
+    };
+    if (bridge.menuKeyPressed.exchange(false) && take(MenuAction)) {
         setMenuOpen(!state.menuOpen);
     }
-    if (bridge.toggleKeyPressed.exchange(false)) {
-        cooldowns[ToggleAction] = kKeyCooldownSeconds;
+    if (bridge.toggleKeyPressed.exchange(false) && take(ToggleAction)) {
         runCommand(state, bridge, player, CommandId::OverlayEnabled);
     }
-    if (bridge.collectKeyPressed.exchange(false) && mapReady(state)) {
-        cooldowns[CollectAction] = kKeyCooldownSeconds;
+    if (bridge.collectKeyPressed.exchange(false) && mapReady(state) && take(CollectAction)) {
         toggleCollectedSelected(state);
     }
-    if (bridge.teleportKeyPressed.exchange(false) && mapReady(state)) {
-        cooldowns[TeleportAction] = kKeyCooldownSeconds;
+    if (bridge.teleportKeyPressed.exchange(false) && mapReady(state) && take(TeleportAction)) {
         teleportSelected(state, bridge);
     }
     if (bridge.tabPressed.exchange(false) && mapReady(state)) {
         runCommand(state, bridge, player, nextSourceCommand(state));
     }
     const int32_t steps = bridge.syncDelaySteps.exchange(0);
-    if (steps != 0 && mapReady(state)) {
-        cooldowns[DelayAction] = kKeyCooldownSeconds;
+    if (steps != 0 && mapReady(state) && take(DelayAction)) {
         adjustSyncDelay(state, steps);
     }
 }
@@ -184,7 +196,14 @@ bool OverlayInput::pressed(PolledKey key, uint32_t code) {
 
 void OverlayInput::pollKeys(OverlayState& state, GameBridge& bridge, const PlayerState& player) {
     const Settings& settings = state.settings;
-    auto ready = [&](Action action) { return cooldowns[action] <= 0.0; };
+    // A press within the cool-down of a callback press is that press again.
+    auto ready = [&](Action action) {
+        if (!cooldowns.ready(action)) {
+            return false;
+        }
+        flagCooldowns.start(action);
+        return true;
+    };
     if (pressed(MenuKey, settings.menuKeyCode) && ready(MenuAction)) {
         setMenuOpen(true);
     }

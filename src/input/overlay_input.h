@@ -5,9 +5,9 @@
 // end in. Overlay thread only. Positions are DIPs of the overlay.
 //
 // A key press can reach the overlay twice: through the host's keyboard callback (a bridge flag)
-// and through polling of the physical key state. A press taken from a flag starts a short
-// cool-down for its action, so that the poll of the same press does not act a second time;
-// the latches make a key held down act once.
+// and through polling of the physical key state. A press taken on one path starts a short
+// cool-down for its action on the other path, so that the same press seen there does not act a
+// second time; the latches make a key held down act once.
 
 #include <array>
 #include <cstdint>
@@ -24,7 +24,9 @@ namespace kmap {
 
 // The most UTF-16 units the search box holds.
 inline constexpr size_t kSearchTextLimit = 48;
-// How long a press taken from the keyboard callback keeps polling from acting on it, seconds.
+// How long a press taken on one path keeps the other path from acting on it, seconds. A
+// cool-down also lasts at least until the next frame has looked, however long that frame took
+// (under Wine a frame can take longer than the cool-down).
 inline constexpr double kKeyCooldownSeconds = 0.15;
 // Pick radii of the pointer, DIPs: the mouse, the game's map cursor, a click.
 inline constexpr float kMousePickRadius = 20.0f;
@@ -50,9 +52,24 @@ float nextIconScale(float value);
 float nextOverlayOpacity(float value);
 int32_t nextMinimapBlips(int32_t value);
 
+// One cool-down per action a key can start (the brackets share one).
+enum KeyAction : size_t { MenuAction, ToggleAction, CollectAction, TeleportAction, DelayAction };
+
+struct KeyCooldowns {
+    std::array<double, 5> left{};  // by KeyAction, seconds
+    std::array<bool, 5> fresh{};   // started since the last clock step: that step skips it
+
+    void start(KeyAction action) {
+        left[action] = kKeyCooldownSeconds;
+        fresh[action] = true;
+    }
+    bool ready(KeyAction action) const { return left[action] <= 0.0; }
+    void step(double dt);
+    void clear() { *this = KeyCooldowns{}; }
+};
+
 struct OverlayInput {
-    // The actions a key can start; each has its own cool-down (the brackets share one).
-    enum Action : size_t { MenuAction, ToggleAction, CollectAction, TeleportAction, DelayAction };
+    using Action = KeyAction;
     // The polled keys, in polling order.
     enum PolledKey : size_t {
         MenuKey,
@@ -77,8 +94,9 @@ struct OverlayInput {
     int32_t lastMouseY = 0;
     float lastCursorX = 0.0f;  // the map cursor's world position, previous frame
     float lastCursorY = 0.0f;
-    std::array<bool, 6> latches{};      // by PolledKey
-    std::array<double, 5> cooldowns{};  // by Action, seconds left
+    std::array<bool, 6> latches{};  // by PolledKey
+    KeyCooldowns cooldowns;         // against polling, started by callback presses
+    KeyCooldowns flagCooldowns;     // against the callback, started by polled presses
 
     // Once per frame before drawing. `gameWindow` may be null; `dpi` is the overlay's.
     void frame(OverlayState& state, GameBridge& bridge, const PlayerState& player, void* gameWindow,

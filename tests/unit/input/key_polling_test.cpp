@@ -124,23 +124,52 @@ TEST_F(KeyPolling, APressSeenOnBothPathsActsOnce) {
     EXPECT_EQ(menuCalls, (std::vector<bool>{true, false, true}));
 }
 
-TEST_F(KeyPolling, TheCallbacksCoolDownLasts150Milliseconds) {
+TEST_F(KeyPolling, ACoolDownLasts150MillisecondsAndCoversTheNextFrameHoweverLong) {
     struct Case {
-        double gap;  // seconds from the callback's press to the first poll that sees a press
-        bool pollActs;
+        double nextFrame;  // dt of the frame after the press
+        bool heldThen;     // the other path sees the press in that frame
+        double later;      // dt of one more frame in which it sees it, if not yet
+        bool acts;         // the other path acts on it
     };
-    for (const Case& c : {Case{0.02, false}, Case{0.14, false}, Case{0.16, true}}) {
-        SCOPED_TRACE(c.gap);
+    const Case cases[] = {
+        {0.5, true, 0, false},  // a slow frame under Wine: still the same press
+        {0.02, false, 0.12, false},
+        {0.02, false, 0.16, true},  // 150 ms after the next frame looked: a new press
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nextFrame << " " << c.later);
+        // The callback first, then polling.
         state->settings.overlay_enabled = true;
         input.latches.fill(false);
-        input.cooldowns.fill(0.0);
+        input.cooldowns.clear();
+        input.flagCooldowns.clear();
         services.held.clear();
         bridge.toggleKeyPressed = true;
         frame(0.0);
         ASSERT_FALSE(state->settings.overlay_enabled);
+        services.held = c.heldThen ? std::set<uint32_t>{'O'} : std::set<uint32_t>{};
+        frame(c.nextFrame);
+        if (!c.heldThen) {
+            services.held = {'O'};
+            frame(c.later);
+        }
+        EXPECT_EQ(state->settings.overlay_enabled, c.acts) << "callback, then polling";
+
+        // Polling first, then the callback.
+        state->settings.overlay_enabled = true;
+        input.latches.fill(false);
+        input.cooldowns.clear();
+        input.flagCooldowns.clear();
         services.held = {'O'};
-        frame(c.gap);
-        EXPECT_EQ(state->settings.overlay_enabled, c.pollActs);
+        frame(0.0);
+        ASSERT_FALSE(state->settings.overlay_enabled);
+        bridge.toggleKeyPressed = c.heldThen;
+        frame(c.nextFrame);
+        if (!c.heldThen) {
+            bridge.toggleKeyPressed = true;
+            frame(c.later);
+        }
+        EXPECT_EQ(state->settings.overlay_enabled, c.acts) << "polling, then callback";
     }
 }
 
@@ -179,7 +208,7 @@ TEST_F(KeyPolling, BracketsShareOneCoolDown) {
     services.held = {kKeyOpenBracket};
     frame();
     EXPECT_EQ(state->settings.sync_delay_ms, 45);
-    // Polled alone, both act: polling starts no cool-down.
+    // Polled alone, both act: a polled press holds off only the callback.
     services.held.clear();
     frame(0.2);
     services.held = {kKeyCloseBracket, kKeyOpenBracket};
@@ -204,7 +233,7 @@ TEST_F(KeyPolling, AnotherApplicationInFrontStopsPollingButNotTheCallback) {
     // Back in front with the key still down: a fresh press for polling.
     state->menuOpen = false;
     services.foreground = true;
-    input.cooldowns.fill(0.0);
+    input.cooldowns.clear();
     frame();
     EXPECT_TRUE(state->settings.overlay_enabled);
 }
@@ -306,14 +335,14 @@ TEST_F(KeyPolling, ClosingTheMenuEndsATrackerDragAndSavesThePosition) {
 
 TEST_F(KeyPolling, ClocksAndCoolDownsNeverGoBelowZero) {
     state->toastTimeLeft = 0.01;
-    input.cooldowns = {0.1, 0.2, 0.0, 0.05, 0.3};
+    input.cooldowns.left = {0.1, 0.2, 0.0, 0.05, 0.3};
     frame(0.1);
     EXPECT_DOUBLE_EQ(state->clockSeconds, 0.1);
     EXPECT_DOUBLE_EQ(state->toastTimeLeft, 0.0);
-    EXPECT_EQ(input.cooldowns[0], 0.0);
-    EXPECT_NEAR(input.cooldowns[1], 0.1, 1e-12);
-    EXPECT_EQ(input.cooldowns[3], 0.0);
-    EXPECT_NEAR(input.cooldowns[4], 0.2, 1e-12);
+    EXPECT_EQ(input.cooldowns.left[0], 0.0);
+    EXPECT_NEAR(input.cooldowns.left[1], 0.1, 1e-12);
+    EXPECT_EQ(input.cooldowns.left[3], 0.0);
+    EXPECT_NEAR(input.cooldowns.left[4], 0.2, 1e-12);
 }
 
 }  // namespace
