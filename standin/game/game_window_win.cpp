@@ -5,90 +5,20 @@
 #include <vector>
 
 #include "game_window.h"
+#include "helper_windows_win.h"
+#include "input_injection_win.h"
 #include "overlay_wait_win.h"
+#include "win_support_win.h"
 
 namespace kmap::standin {
 
 namespace {
 
 constexpr wchar_t kClassName[] = L"sgaWindowClass";
-constexpr wchar_t kOtherClassName[] = L"KarvonaStandinOtherWindow";
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
-
-std::wstring wide(const std::string& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n);
-    return out;
-}
-
-std::string lastError(const char* call) {
-    return std::string(call) + " failed: " + std::to_string(GetLastError());
-}
 
 COLORREF colorOf(std::uint32_t rgb) {
     return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-}
-
-bool sendInputs(std::vector<INPUT>& inputs, std::string& error) {
-    if (inputs.empty()) {
-        return true;
-    }
-    const UINT sent = SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
-    if (sent != inputs.size()) {
-        error = lastError("SendInput");
-        return false;
-    }
-    return true;
-}
-
-INPUT keyInput(WORD vk, WORD scan, DWORD flags) {
-    INPUT in{};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.wScan = scan;
-    in.ki.dwFlags = flags;
-    return in;
-}
-
-// Decoys lie right of and below the game's client area (1280 x 720 at the top left of the
-// 1920 x 1080 screen), black like the screen, so a screenshot shows the game's area alone.
-struct DecoyPlace {
-    int x, y, width, height;
-};
-constexpr DecoyPlace kOtherProcessDecoy{1320, 760, 560, 280};
-constexpr DecoyPlace kLargeDecoy{1320, 0, 1600, 1000};  // partly beyond the screen
-constexpr DecoyPlace kClassDecoy{0, 800, 2000, 1200};   // larger still, beyond the screen
-
-LRESULT CALLBACK decoyProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_MOUSEACTIVATE) {
-        return MA_NOACTIVATE;
-    }
-    return DefWindowProcW(hwnd, msg, wp, lp);
-}
-
-HWND createDecoyWindow(const std::wstring& className, const DecoyPlace& place) {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = decoyProc;
-    wc.hInstance = instance;
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    wc.lpszClassName = className.c_str();
-    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-        return nullptr;
-    }
-    HWND hwnd =
-        CreateWindowExW(WS_EX_NOACTIVATE, className.c_str(), L"Decoy", WS_POPUP, place.x, place.y,
-                        place.width, place.height, nullptr, nullptr, instance, nullptr);
-    if (hwnd) {
-        ShowWindow(hwnd, SW_SHOWNOACTIVATE);
-        UpdateWindow(hwnd);
-    }
-    return hwnd;
 }
 
 // Wine's conversion of a path to its Unix name; null outside Wine.
@@ -96,30 +26,6 @@ using UnixName = char*(CDECL*)(const wchar_t*);
 UnixName unixFileName() {
     return reinterpret_cast<UnixName>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-}
-
-struct ProcessWindowSearch {
-    DWORD pid;
-    HWND found;
-};
-
-BOOL CALLBACK findProcessWindow(HWND hwnd, LPARAM lp) {
-    auto* search = reinterpret_cast<ProcessWindowSearch*>(lp);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    if (pid == search->pid && IsWindowVisible(hwnd)) {
-        search->found = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-LRESULT CALLBACK otherProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_DESTROY) {
-        PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 }  // namespace
@@ -133,10 +39,7 @@ struct GameWindow::Impl {
     HGDIOBJ oldBitmap = nullptr;
     int bitmapWidth = 0, bitmapHeight = 0;
     HFONT font = nullptr;
-    PROCESS_INFORMATION other{};
-    std::vector<HWND> decoys;                       // this process's decoy windows
-    std::vector<PROCESS_INFORMATION> decoyHelpers;  // processes showing a decoy
-    std::vector<HWND> helperWindows;                // their windows
+    HelperWindows helpers;
     OverlayWait overlayWait;
 
     static void pump() {
@@ -312,45 +215,6 @@ struct GameWindow::Impl {
         blit(dc);
         ReleaseDC(hwnd, dc);
     }
-
-    bool clientToScreen(double x, double y, POINT& pt) {
-        pt = {LONG(x), LONG(y)};
-        return ClientToScreen(hwnd, &pt) != 0;
-    }
-
-    // Decoys stay above the game window, so a search in z-order meets them first.
-    void raiseDecoys() {
-        std::vector<HWND> all = decoys;
-        all.insert(all.end(), helperWindows.begin(), helperWindows.end());
-        for (HWND decoy : all) {
-            SetWindowPos(decoy, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        }
-    }
-
-    void endDecoys() {
-        for (PROCESS_INFORMATION& helper : decoyHelpers) {
-            TerminateProcess(helper.hProcess, 0);
-            WaitForSingleObject(helper.hProcess, 2000);
-            CloseHandle(helper.hProcess);
-            CloseHandle(helper.hThread);
-        }
-        decoyHelpers.clear();
-        helperWindows.clear();
-        for (HWND decoy : decoys) {
-            DestroyWindow(decoy);
-        }
-        decoys.clear();
-    }
-
-    void endOther() {
-        if (other.hProcess) {
-            TerminateProcess(other.hProcess, 0);
-            WaitForSingleObject(other.hProcess, 2000);
-            CloseHandle(other.hProcess);
-            CloseHandle(other.hThread);
-            other = {};
-        }
-    }
 };
 
 GameWindow::GameWindow() : impl_(std::make_unique<Impl>()) {}
@@ -455,38 +319,11 @@ bool GameWindow::resize(int clientWidth, int clientHeight, std::string& error) {
 }
 
 bool GameWindow::defocus(std::string& error) {
-    impl_->endOther();
-    wchar_t exe[MAX_PATH];
-    if (!GetModuleFileNameW(nullptr, exe, MAX_PATH)) {
-        error = lastError("GetModuleFileNameW");
-        return false;
-    }
-    std::wstring command =
-        L"\"" + std::wstring(exe) + L"\" --other-window " + std::to_wstring(GetCurrentProcessId());
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    AllowSetForegroundWindow(ASFW_ANY);
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                        &impl_->other)) {
-        error = lastError("CreateProcessW");
-        return false;
-    }
-    // Wait until the other window holds the foreground.
-    for (int i = 0; i < 300; ++i) {
-        pump();
-        DWORD pid = 0;
-        GetWindowThreadProcessId(GetForegroundWindow(), &pid);
-        if (pid == impl_->other.dwProcessId) {
-            return true;
-        }
-        Sleep(10);
-    }
-    error = "the other window did not take the foreground";
-    return false;
+    return impl_->helpers.defocus([this] { pump(); }, error);
 }
 
 bool GameWindow::focus(std::string&) {
-    impl_->endOther();
+    impl_->helpers.endOther();
     if (IsIconic(impl_->hwnd)) {
         ShowWindow(impl_->hwnd, SW_RESTORE);
     }
@@ -495,112 +332,35 @@ bool GameWindow::focus(std::string&) {
 }
 
 bool GameWindow::moveMouse(double x, double y, std::string& error) {
-    POINT pt;
-    if (!impl_->clientToScreen(x, y, pt) || !SetCursorPos(pt.x, pt.y)) {
-        error = lastError("SetCursorPos");
-        return false;
-    }
-    return true;
+    return input::moveMouse(impl_->hwnd, x, y, error);
 }
 
 bool GameWindow::click(double x, double y, std::string& error) {
-    if (!moveMouse(x, y, error)) {
-        return false;
-    }
-    std::vector<INPUT> inputs(2);
-    inputs[0].type = inputs[1].type = INPUT_MOUSE;
-    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    return sendInputs(inputs, error);
+    return input::click(impl_->hwnd, x, y, error);
 }
 
 bool GameWindow::wheel(double x, double y, double notches, std::string& error) {
-    if (!moveMouse(x, y, error)) {
-        return false;
-    }
-    std::vector<INPUT> inputs(1);
-    inputs[0].type = INPUT_MOUSE;
-    inputs[0].mi.dwFlags = MOUSEEVENTF_WHEEL;
-    inputs[0].mi.mouseData = static_cast<DWORD>(static_cast<LONG>(notches * WHEEL_DELTA));
-    return sendInputs(inputs, error);
+    return input::wheel(impl_->hwnd, x, y, notches, error);
 }
 
 bool GameWindow::pressKey(std::uint32_t virtualKey, std::string& error) {
-    const WORD scan = WORD(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
-    std::vector<INPUT> inputs = {keyInput(WORD(virtualKey), scan, 0),
-                                 keyInput(WORD(virtualKey), scan, KEYEVENTF_KEYUP)};
-    return sendInputs(inputs, error);
+    return input::pressKey(virtualKey, error);
 }
 
 bool GameWindow::setKey(std::uint32_t virtualKey, bool down, std::string& error) {
-    const WORD scan = WORD(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
-    std::vector<INPUT> inputs = {keyInput(WORD(virtualKey), scan, down ? 0 : KEYEVENTF_KEYUP)};
-    return sendInputs(inputs, error);
+    return input::setKey(virtualKey, down, error);
 }
 
 bool GameWindow::drag(double x1, double y1, double x2, double y2, std::string& error) {
-    if (!moveMouse(x1, y1, error)) {
-        return false;
-    }
-    std::vector<INPUT> inputs(1);
-    inputs[0].type = INPUT_MOUSE;
-    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    if (!sendInputs(inputs, error)) {
-        return false;
-    }
-    // Each step is its own message, with a pause for the overlay's message pump, so that the
-    // drag is seen as a series of moves and not only its end.
-    constexpr int kSteps = 8;
-    for (int i = 1; i <= kSteps; ++i) {
-        Sleep(30);
-        const double t = double(i) / kSteps;
-        if (!moveMouse(x1 + (x2 - x1) * t, y1 + (y2 - y1) * t, error)) {
-            break;
-        }
-    }
-    // Held at the end long enough for the overlay to draw a frame at the last point.
-    Sleep(300);
-    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    return sendInputs(inputs, error) && error.empty();
+    return input::drag(impl_->hwnd, x1, y1, x2, y2, error);
 }
 
 bool GameWindow::typeText(const std::u16string& text, std::string& error) {
-    std::vector<INPUT> inputs;
-    for (char16_t unit : text) {
-        inputs.push_back(keyInput(0, WORD(unit), KEYEVENTF_UNICODE));
-        inputs.push_back(keyInput(0, WORD(unit), KEYEVENTF_UNICODE | KEYEVENTF_KEYUP));
-    }
-    return sendInputs(inputs, error);
+    return input::typeText(text, error);
 }
 
 bool GameWindow::paste(const std::u16string& text, std::string& error) {
-    if (!OpenClipboard(impl_->hwnd)) {
-        error = lastError("OpenClipboard");
-        return false;
-    }
-    EmptyClipboard();
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
-    if (memory) {
-        auto* dst = static_cast<wchar_t*>(GlobalLock(memory));
-        for (size_t i = 0; i < text.size(); ++i) {
-            dst[i] = wchar_t(text[i]);
-        }
-        dst[text.size()] = 0;
-        GlobalUnlock(memory);
-        if (!SetClipboardData(CF_UNICODETEXT, memory)) {
-            GlobalFree(memory);
-            memory = nullptr;
-        }
-    }
-    CloseClipboard();
-    if (!memory) {
-        error = lastError("SetClipboardData");
-        return false;
-    }
-    std::vector<INPUT> inputs = {keyInput(VK_CONTROL, 0, 0), keyInput('V', 0, 0),
-                                 keyInput('V', 0, KEYEVENTF_KEYUP),
-                                 keyInput(VK_CONTROL, 0, KEYEVENTF_KEYUP)};
-    return sendInputs(inputs, error);
+    return input::paste(impl_->hwnd, text, error);
 }
 
 void GameWindow::beginOverlayWait() {
@@ -666,63 +426,13 @@ bool GameWindow::screenshot(const std::filesystem::path& pngPath, std::filesyste
 
 bool GameWindow::openDecoy(const std::string& kind, const std::string& className,
                            std::string& error) {
-    const std::wstring cls = wide(className);
-    if (kind == "large" || kind == "class") {
-        HWND hwnd = createDecoyWindow(cls, kind == "large" ? kLargeDecoy : kClassDecoy);
-        if (!hwnd) {
-            error = lastError("CreateWindowExW(decoy)");
-            return false;
-        }
-        impl_->decoys.push_back(hwnd);
-        impl_->raiseDecoys();
-        pump();
-        return true;
-    }
-    wchar_t exe[MAX_PATH];
-    if (!GetModuleFileNameW(nullptr, exe, MAX_PATH)) {
-        error = lastError("GetModuleFileNameW");
-        return false;
-    }
-    std::wstring command = L"\"" + std::wstring(exe) + L"\" --decoy-window " + cls + L" " +
-                           std::to_wstring(GetCurrentProcessId());
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESHOWWINDOW;
-    si.wShowWindow = SW_SHOWNOACTIVATE;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                        &pi)) {
-        error = lastError("CreateProcessW(decoy)");
-        return false;
-    }
-    impl_->decoyHelpers.push_back(pi);
-    // Wait until the helper's window is up, then keep the game in the foreground.
-    ProcessWindowSearch search{pi.dwProcessId, nullptr};
-    for (int i = 0; i < 500 && !search.found; ++i) {
-        pump();
-        EnumWindows(findProcessWindow, reinterpret_cast<LPARAM>(&search));
-        if (!search.found) {
-            Sleep(10);
-        }
-    }
-    if (!search.found) {
-        error = "the decoy process showed no window";
-        return false;
-    }
-    impl_->helperWindows.push_back(search.found);
-    DWORD foreground = 0;
-    GetWindowThreadProcessId(GetForegroundWindow(), &foreground);
-    if (foreground != GetCurrentProcessId()) {
-        SetForegroundWindow(impl_->hwnd);
-    }
-    impl_->raiseDecoys();
-    pump();
-    return true;
+    return impl_->helpers.openDecoy(
+        impl_->hwnd, kind, className, [this] { pump(); }, error);
 }
 
 void GameWindow::endHelpers() {
-    impl_->endOther();
-    impl_->endDecoys();
+    impl_->helpers.endOther();
+    impl_->helpers.endDecoys();
 }
 
 void GameWindow::destroy() {
@@ -737,73 +447,6 @@ void GameWindow::destroy() {
         DestroyWindow(impl_->hwnd);
         impl_->hwnd = nullptr;
     }
-}
-
-int runOtherWindow(unsigned long parentPid, double seconds) {
-    HANDLE parent = OpenProcess(SYNCHRONIZE, FALSE, DWORD(parentPid));
-    if (!parent) {
-        return 1;
-    }
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = otherProc;
-    wc.hInstance = instance;
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = kOtherClassName;
-    RegisterClassExW(&wc);
-    HWND hwnd =
-        CreateWindowExW(WS_EX_TOPMOST, kOtherClassName, L"Another program", WS_OVERLAPPEDWINDOW,
-                        200, 200, 400, 200, nullptr, nullptr, instance, nullptr);
-    if (!hwnd) {
-        CloseHandle(parent);
-        return 1;
-    }
-    ShowWindow(hwnd, SW_SHOW);
-    SetForegroundWindow(hwnd);
-    SetActiveWindow(hwnd);
-    const ULONGLONG end = GetTickCount64() + ULONGLONG(seconds * 1000);
-    MSG msg;
-    // Ends with the game, however the game ends: a window left holding the foreground would
-    // hide the overlay of the next run on the same screen.
-    while (GetTickCount64() < end && WaitForSingleObject(parent, 20) == WAIT_TIMEOUT) {
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                CloseHandle(parent);
-                return 0;
-            }
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (GetForegroundWindow() != hwnd) {
-            SetForegroundWindow(hwnd);
-        }
-    }
-    CloseHandle(parent);
-    return 0;
-}
-
-int runDecoyWindow(const std::string& className, unsigned long parentPid, double seconds) {
-    HANDLE parent = OpenProcess(SYNCHRONIZE, FALSE, DWORD(parentPid));
-    if (!parent) {
-        return 1;
-    }
-    HWND hwnd = createDecoyWindow(wide(className), kOtherProcessDecoy);
-    if (!hwnd) {
-        CloseHandle(parent);
-        return 1;
-    }
-    const ULONGLONG end = GetTickCount64() + ULONGLONG(seconds * 1000);
-    MSG msg;
-    // Ends with the game, however the game ends.
-    while (GetTickCount64() < end && WaitForSingleObject(parent, 20) == WAIT_TIMEOUT) {
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-    }
-    CloseHandle(parent);
-    return 0;
 }
 
 }  // namespace kmap::standin

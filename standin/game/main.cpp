@@ -16,6 +16,7 @@
 #include "game.h"
 #include "process_end.h"
 #include "scenario.h"
+#include "scenario_commands.h"
 #include "scenario_runner.h"
 
 using namespace kmap::standin;
@@ -86,13 +87,13 @@ int main(int argc, char** argv) {
     options.out = out;
     options.worldFile = worldFile;
     options.settings = parse.scenario->settings;
+    unsigned hooks = kNoHooks;
     for (const ScenarioStep& step : parse.scenario->steps) {
-        options.deviceHooks = options.deviceHooks || step.command == "lose_device" ||
-                              step.command == "dpi" || step.command == "slow_draw" ||
-                              step.command == "expect_device_contexts";
-        options.clockHook = options.clockHook || step.command == "clock_ahead";
-        options.presentCounter = options.presentCounter || step.command == "screenshot";
+        hooks |= findScenarioCommand(step.command)->hooks;
     }
+    options.deviceHooks = (hooks & kDeviceHooks) != 0;
+    options.clockHook = (hooks & kClockHook) != 0;
+    options.presentCounter = (hooks & kPresentCounter) != 0;
     Game game;
     options.beforePlugin = [&](std::string& why) {
         return runScenarioSetup(game, *parse.scenario, name, std::cout, why);

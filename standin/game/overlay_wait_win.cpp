@@ -1,6 +1,7 @@
 #include "overlay_wait_win.h"
 
 #include "device_hooks.h"
+#include "win_support_win.h"
 
 namespace kmap::standin {
 
@@ -11,32 +12,13 @@ namespace {
 constexpr int kHiddenAnswers = 3;
 constexpr std::uint64_t kMostFrames = 8;
 
-struct OverlaySearch {
-    DWORD pid;
-    HWND found;
-};
-
-BOOL CALLBACK findOverlay(HWND hwnd, LPARAM lp) {
-    auto* search = reinterpret_cast<OverlaySearch*>(lp);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    wchar_t className[64];
-    if (pid == search->pid && GetClassNameW(hwnd, className, 64) > 0 &&
-        lstrcmpW(className, L"KarvonaNativeMapOverlayWndClass") == 0) {
-        search->found = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 }  // namespace
 
 void OverlayWait::begin(bool possible) {
     overlay_ = nullptr;
     if (possible) {
-        OverlaySearch search{GetCurrentProcessId(), nullptr};
-        EnumWindows(findOverlay, reinterpret_cast<LPARAM>(&search));
-        overlay_ = search.found;
+        overlay_ =
+            findProcessWindow(GetCurrentProcessId(), L"KarvonaNativeMapOverlayWndClass", false);
     }
     pending_ = overlay_ != nullptr;
     stale_ = inFlight_;

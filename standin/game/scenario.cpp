@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "natives.h"
+#include "scenario_commands.h"
 
 namespace kmap::standin {
 
@@ -206,15 +207,6 @@ std::string matchForm(const ScenarioCommand& form, const std::vector<Token>& tok
     return {};
 }
 
-const ScenarioCommand* findForm(std::string_view name) {
-    for (const ScenarioCommand& c : scenarioCommands()) {
-        if (c.name == name) {
-            return &c;
-        }
-    }
-    return nullptr;
-}
-
 std::optional<std::string> applySetting(ScenarioSettings& s, const std::vector<Token>& tokens) {
     const std::string& key = tokens[1].text;
     const std::size_t n = tokens.size() - 2;
@@ -317,130 +309,7 @@ std::optional<std::string> applySetting(ScenarioSettings& s, const std::vector<T
     return "unknown setting '" + key + "'";
 }
 
-// A path inside the plug-in folder: relative, no drive, no ".." component.
-std::optional<std::string> checkRelativePath(std::string_view path) {
-    if (path.empty()) {
-        return "write_file needs a path";
-    }
-    if (path[0] == '/' || path[0] == '\\' || path.find(':') != std::string_view::npos) {
-        return "write_file takes a path relative to the plug-in folder, found '" +
-               std::string(path) + "'";
-    }
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find_first_of("/\\", start);
-        if (end == std::string_view::npos) {
-            end = path.size();
-        }
-        const std::string_view part = path.substr(start, end - start);
-        if (part == "..") {
-            return "write_file may not leave the plug-in folder ('..' in '" + std::string(path) +
-                   "')";
-        }
-        if (end == path.size()) {
-            if (part.empty() || part == ".") {
-                return "write_file needs a file name, found '" + std::string(path) + "'";
-            }
-            break;
-        }
-        start = end + 1;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> checkDecoy(const std::vector<ScenarioArg>& a) {
-    const std::string& kind = a[0].text;
-    if (kind != "other_process" && kind != "large" && kind != "class") {
-        return "'decoy' takes other_process, large or class, found '" + kind + "'";
-    }
-    if (kind != "other_process" && a.size() < 2) {
-        return "'decoy " + kind + "' needs a window class name";
-    }
-    if (a.size() > 1 && a[1].text.size() > 127) {
-        return "a window class name has at most 127 characters";
-    }
-    return std::nullopt;
-}
-
 }  // namespace
-
-const std::vector<ScenarioCommand>& scenarioCommands() {
-    static const std::vector<ScenarioCommand> commands = {
-        {"wait", "n", false, false, "wait SECONDS"},
-        {"open_map", "", false, false, "open_map"},
-        {"close_map", "", false, false, "close_map"},
-        {"pan", "n n", true, false, "pan DX DY [over SECONDS]"},
-        {"zoom", "n", true, false, "zoom FACTOR [over SECONDS]"},
-        {"center", "n n", false, false, "center X Y"},
-        {"map_cursor", "n n", false, false, "map_cursor X Y"},
-        {"walk_to", "n n", true, false, "walk_to X Y [over SECONDS]"},
-        {"drive_to", "n n", true, false, "drive_to X Y [over SECONDS]"},
-        {"place", "n n", false, false, "place X Y"},
-        {"enter_vehicle", "", false, false, "enter_vehicle"},
-        {"exit_vehicle", "", false, false, "exit_vehicle"},
-        {"vehicle_exists", "b", false, false, "vehicle_exists on|off"},
-        {"pickup", "i", false, false, "pickup GAME_ID"},
-        {"suppress", "b", false, false, "suppress on|off"},
-        {"player", "w", false, false, "player present|absent"},
-        {"character", "i", false, false, "character 0|1|2"},
-        {"refuse_blips", "b", false, false, "refuse_blips on|off"},
-        {"clock_ahead", "n", false, false, "clock_ahead SECONDS"},
-        {"native", "w w i?", false, false, "native NAME normal|missing|failing|slow [MS]"},
-        {"camera_tear", "b", false, false, "camera_tear on|off"},
-        {"camera_break", "w", false, false, "camera_break NAME|none"},
-        {"camera_fault", "w", false, false, "camera_fault NAME|none"},
-        {"camera_dimmed", "b", false, false, "camera_dimmed on|off"},
-        {"resolution", "i i i? i?", false, false,
-         "resolution WIDTH HEIGHT [REPORTED_WIDTH REPORTED_HEIGHT]"},
-        {"key", "w", false, false, "key NAME"},
-        {"key_down", "w", false, false, "key_down NAME"},
-        {"key_up", "w", false, false, "key_up NAME"},
-        {"host_key", "w", false, false, "host_key NAME"},
-        {"physical_key", "w", false, false, "physical_key NAME"},
-        {"physical_down", "w", false, false, "physical_down NAME"},
-        {"physical_up", "w", false, false, "physical_up NAME"},
-        {"drag", "n n n n", false, false, "drag X1 Y1 X2 Y2"},
-        {"click", "n n", false, false, "click X Y"},
-        {"move_mouse", "n n", false, false, "move_mouse X Y"},
-        {"wheel", "n n n", false, false, "wheel X Y NOTCHES"},
-        {"type", "s", false, false, "type \"TEXT\""},
-        {"paste", "s", false, false, "paste \"TEXT\""},
-        {"minimize", "", false, false, "minimize"},
-        {"restore", "", false, false, "restore"},
-        {"resize", "i i", false, false, "resize WIDTH HEIGHT"},
-        {"defocus", "", false, false, "defocus"},
-        {"focus", "", false, false, "focus"},
-        {"screenshot", "w", false, true, "screenshot NAME [within SECONDS]"},
-        {"decoy", "w w?", false, false, "decoy other_process [CLASS] | large CLASS | class CLASS"},
-        {"lose_device", "", false, false, "lose_device"},
-        {"dpi", "i", false, false, "dpi DPI (0: the system's own)"},
-        {"slow_draw", "i", false, false, "slow_draw MILLISECONDS (0: no delay)"},
-        {"write_file", "w s", false, false, "write_file RELATIVE_PATH \"CONTENT\""},
-        {"log", "s", false, false, "log \"TEXT\""},
-        {"expect_log", "s", false, true, "expect_log \"TEXT\" [within SECONDS]"},
-        {"expect_no_log", "s", false, false, "expect_no_log \"TEXT\""},
-        {"expect_notification", "s", false, true, "expect_notification \"TEXT\" [within SECONDS]"},
-        {"expect_file", "w =contains s", false, true,
-         "expect_file NAME contains \"TEXT\" [within SECONDS]"},
-        {"expect_player", "n n n", false, true, "expect_player X Y RADIUS [within SECONDS]"},
-        {"expect_blips", "i", false, true, "expect_blips AT_LEAST [within SECONDS]"},
-        {"expect_blip_count", "i", false, true, "expect_blip_count N [within SECONDS]"},
-        {"expect_blip_near", "n n n", false, true, "expect_blip_near X Y RADIUS [within SECONDS]"},
-        {"expect_no_blip_near", "n n n", false, true,
-         "expect_no_blip_near X Y RADIUS [within SECONDS]"},
-        {"expect_script", "w", false, true, "expect_script registered|running|returned [within S]"},
-        {"expect_native_calls", "w i", false, true,
-         "expect_native_calls NAME AT_LEAST [within SECONDS]"},
-        {"expect_device_contexts", "i", false, true,
-         "expect_device_contexts AT_LEAST [within SECONDS]"},
-        {"expect_plugin_threads_gone", "", false, true, "expect_plugin_threads_gone [within S]"},
-        {"expect_no_host_calls_since_unload", "", false, false,
-         "expect_no_host_calls_since_unload"},
-        {"unload", "", false, false, "unload"},
-        {"quit", "", false, false, "quit"},
-    };
-    return commands;
-}
 
 ScenarioParse parseScenario(std::string_view text) {
     ScenarioParse result;
@@ -508,7 +377,7 @@ ScenarioParse parseScenario(std::string_view text) {
             first = 2;
         }
         step.command = tokens[first].text;
-        const ScenarioCommand* form = findForm(step.command);
+        const ScenarioCommand* form = findScenarioCommand(step.command);
         if (!form) {
             return fail("unknown command '" + step.command + "'");
         }
@@ -532,40 +401,16 @@ ScenarioParse parseScenario(std::string_view text) {
         if (!mismatch.empty()) {
             return fail(mismatch + " (usage: " + std::string(form->usage) + ")");
         }
-        if (step.command == "wait" && step.args[0].number < 0) {
-            return fail("'wait' needs seconds of at least 0");
-        }
-        if (step.command == "player" && step.args[0].text != "present" &&
-            step.args[0].text != "absent") {
-            return fail("'player' takes present or absent");
-        }
-        if (step.command == "expect_script" && step.args[0].text != "registered" &&
-            step.args[0].text != "running" && step.args[0].text != "returned") {
-            return fail("'expect_script' takes registered, running or returned");
-        }
-        if ((step.command == "native" || step.command == "expect_native_calls") &&
-            nativeIndexByName(step.args[0].text) < 0) {
-            return fail("unknown native '" + step.args[0].text + "'");
-        }
-        if (step.command == "native" && !parseNativeMode(step.args[1].text)) {
-            return fail("unknown native mode '" + step.args[1].text + "'");
-        }
-        if (step.command == "write_file") {
-            if (auto e = checkRelativePath(step.args[0].text)) {
-                return fail(*e);
-            }
-        }
-        if (step.command == "decoy") {
-            if (auto e = checkDecoy(step.args)) {
-                return fail(*e);
+        if (form->check) {
+            if (std::string e = form->check(step); !e.empty()) {
+                return fail(e);
             }
         }
         // Expectations and screenshots wait: "within" bounds how long.
         if (form->takesWithin && step.within == 0) {
             step.within = 10;
         }
-        const bool setup = (step.command == "write_file" || step.command == "decoy") && !step.at &&
-                           scenario.steps.empty();
+        const bool setup = form->beforePlugin && !step.at && scenario.steps.empty();
         (setup ? scenario.setup : scenario.steps).push_back(std::move(step));
         if (end == text.size()) {
             break;

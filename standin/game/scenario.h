@@ -11,7 +11,8 @@
 //     quit
 //
 // parseScenario turns the text into steps or into the first error with its line number; it
-// knows nothing of files. The command table below is the whole language (docs/scenarios.md).
+// knows nothing of files. The command table of scenario_commands.h is the whole language
+// (docs/scenarios.md).
 
 #include <optional>
 #include <string>
@@ -71,17 +72,5 @@ struct ScenarioParse {
 };
 
 ScenarioParse parseScenario(std::string_view text);
-
-// The commands and their argument shapes, for the documentation and for error texts.
-struct ScenarioCommand {
-    std::string_view name;
-    // Argument kinds: n number, i integer (decimal or 0x hex), w word, s quoted string,
-    // b on/off; a word in the pattern starting with '=' must appear literally.
-    std::string_view pattern;
-    bool takesOver;    // may end with "over S"
-    bool takesWithin;  // may end with "within S"
-    std::string_view usage;
-};
-const std::vector<ScenarioCommand>& scenarioCommands();
 
 }  // namespace kmap::standin

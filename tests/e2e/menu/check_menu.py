@@ -8,8 +8,8 @@ in OTHER.png, as after a scroll)."""
 import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "overlay"))
-import check_pins  # noqa: E402  (image loading shared with the pin checks)
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from screenshots import client_rect, pixel, run, shot  # noqa: E402
 
 # The panel's geometry for a 1280 x 720 view (DIPs = pixels at 96 DPI).
 TAB_LEFT, TAB_WIDTH, TAB_GAP, TAB_TOP = 32.0, 296.0 / 3, 5.0, 116
@@ -24,7 +24,7 @@ def average(image, origin, left, top, right, bottom):
     count = 0
     for y in range(top, bottom):
         for x in range(left, right):
-            for i, value in enumerate(check_pins.pixel(image, ox + x, oy + y)):
+            for i, value in enumerate(pixel(image, ox + x, oy + y)):
                 total[i] += value
             count += 1
     return [value / count for value in total]
@@ -50,7 +50,7 @@ def rows_with_text(image, origin, list_top):
         light = 0
         for y in range(top + 1, top + 30):
             for x in range(LIST_LEFT + 30, LIST_RIGHT - 60):
-                if min(check_pins.pixel(image, ox + x, oy + y)) > 170:
+                if min(pixel(image, ox + x, oy + y)) > 170:
                     light += 1
         rows += light >= 15
         top += ROW
@@ -59,43 +59,34 @@ def rows_with_text(image, origin, list_top):
 
 def list_pixels(image, origin, list_top):
     ox, oy = origin
-    return [check_pins.pixel(image, ox + x, oy + y)
+    return [pixel(image, ox + x, oy + y)
             for y in range(list_top, LIST_BOTTOM, 2) for x in range(LIST_LEFT, LIST_RIGHT, 2)]
 
 
-def main(out, checks):
-    failures = []
-    for check in checks:
-        shot, kind, value = check.split(":")
-        image = check_pins.load(out / f"{shot}.png")
-        left, top, _, _ = check_pins.client_rect(image)
-        origin = (left, top)
-        tab = active_tab(image, origin)
-        if kind == "tab":
-            print(f"{check}: active tab {tab}")
-            if tab != int(value):
-                failures.append(f"{check}: the active tab is {tab}")
-            continue
-        if tab is None:
-            failures.append(f"{check}: no single active tab")
-            continue
-        if kind == "rows":
-            rows = rows_with_text(image, origin, LIST_TOPS[tab])
-            print(f"{check}: {rows} rows with text")
-            if rows < int(value):
-                failures.append(f"{check}: only {rows} rows with text")
-        elif kind == "moved":
-            other = check_pins.load(out / f"{value}.png")
-            other_left, other_top, _, _ = check_pins.client_rect(other)
-            same = list_pixels(image, origin, LIST_TOPS[tab]) == list_pixels(
-                other, (other_left, other_top), LIST_TOPS[tab])
-            print(f"{check}: list {'unchanged' if same else 'moved'}")
-            if same:
-                failures.append(f"{check}: the list did not move")
-    for failure in failures:
-        print("check_menu: " + failure)
-    return 1 if failures else 0
+def check(out, check):
+    name, kind, value = check.split(":")
+    image = shot(out, name)
+    left, top, _, _ = client_rect(image)
+    origin = (left, top)
+    tab = active_tab(image, origin)
+    if kind == "tab":
+        print(f"{check}: active tab {tab}")
+        return [f"{check}: the active tab is {tab}"] if tab != int(value) else []
+    if tab is None:
+        return [f"{check}: no single active tab"]
+    if kind == "rows":
+        rows = rows_with_text(image, origin, LIST_TOPS[tab])
+        print(f"{check}: {rows} rows with text")
+        return [f"{check}: only {rows} rows with text"] if rows < int(value) else []
+    if kind == "moved":
+        other = shot(out, value)
+        other_left, other_top, _, _ = client_rect(other)
+        same = list_pixels(image, origin, LIST_TOPS[tab]) == list_pixels(
+            other, (other_left, other_top), LIST_TOPS[tab])
+        print(f"{check}: list {'unchanged' if same else 'moved'}")
+        return [f"{check}: the list did not move"] if same else []
+    return [f"{check}: unknown check '{kind}'"]
 
 
 if __name__ == "__main__":
-    sys.exit(main(Path(sys.argv[1]), sys.argv[2:]))
+    run("check_menu", check)

@@ -8,7 +8,8 @@ so only a share of its pixels is dark)."""
 import sys
 from pathlib import Path
 
-from check_pins import client_rect, load, pixel
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from screenshots import client_rect, pixel, run, shot  # noqa: E402
 
 DARK = 48
 PRESENT = 0.55  # at least this share of an area's pixels is dark where a panel lies
@@ -25,35 +26,28 @@ def dark_share(image, left, top, right, bottom):
     return dark / max(total, 1)
 
 
-def main(out, checks):
-    """Each check is SHOT:LABEL:present|absent:L:T:R:B, the area in DIPs (pixels at 96 DPI)
-    from the client area's top-left corner; a negative L or R counts from its right side and a
-    negative T or B from its bottom."""
-    failures = []
-    images = {}
-    for check in checks:
-        shot, label, wanted, *edges = check.split(":")
-        if shot not in images:
-            images[shot] = load(out / f"{shot}.png")
-        image = images[shot]
-        cl, ct, cr, cb = client_rect(image)
-        width, height = cr - cl + 1, cb - ct + 1
-        left, top, right, bottom = (int(float(e)) for e in edges)
-        left = cl + (left if left >= 0 else width + left)
-        right = cl + (right if right >= 0 else width + right)
-        top = ct + (top if top >= 0 else height + top)
-        bottom = ct + (bottom if bottom >= 0 else height + bottom)
-        share = dark_share(image, left, top, right, bottom)
-        print(f"{shot} {label}: client ({cl}, {ct})-({cr}, {cb}), area ({left}, {top})-"
-              f"({right}, {bottom}) {share:.0%} dark")
-        if wanted == "present" and share < PRESENT:
-            failures.append(f"{shot}: no {label} at ({left}, {top})-({right}, {bottom})")
-        elif wanted == "absent" and share > ABSENT:
-            failures.append(f"{shot}: a {label} at ({left}, {top})-({right}, {bottom})")
-    for failure in failures:
-        print("check_panels: " + failure)
-    return 1 if failures else 0
+def check(out, check):
+    """SHOT:LABEL:present|absent:L:T:R:B, the area in DIPs (pixels at 96 DPI) from the client
+    area's top-left corner; a negative L or R counts from its right side and a negative T or B
+    from its bottom."""
+    name, label, wanted, *edges = check.split(":")
+    image = shot(out, name)
+    cl, ct, cr, cb = client_rect(image)
+    width, height = cr - cl + 1, cb - ct + 1
+    left, top, right, bottom = (int(float(e)) for e in edges)
+    left = cl + (left if left >= 0 else width + left)
+    right = cl + (right if right >= 0 else width + right)
+    top = ct + (top if top >= 0 else height + top)
+    bottom = ct + (bottom if bottom >= 0 else height + bottom)
+    share = dark_share(image, left, top, right, bottom)
+    print(f"{name} {label}: client ({cl}, {ct})-({cr}, {cb}), area ({left}, {top})-"
+          f"({right}, {bottom}) {share:.0%} dark")
+    if wanted == "present" and share < PRESENT:
+        return [f"{name}: no {label} at ({left}, {top})-({right}, {bottom})"]
+    if wanted == "absent" and share > ABSENT:
+        return [f"{name}: a {label} at ({left}, {top})-({right}, {bottom})"]
+    return []
 
 
 if __name__ == "__main__":
-    sys.exit(main(Path(sys.argv[1]), sys.argv[2:]))
+    run("check_panels", check)

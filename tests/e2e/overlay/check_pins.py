@@ -4,39 +4,14 @@ centred on the map is drawn where it belongs.
 
 A pin is found by its dark base disc: pixels whose channels are all below 40, which the
 stand-in's map and gameplay views never paint inside the client area."""
-import subprocess
 import sys
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from screenshots import client_rect, pixel, run, shot  # noqa: E402
+
 DARK = 40
 BOX = 20  # half-side of the searched square, pixels
-
-
-def load(path):
-    size = subprocess.run(["identify", "-format", "%w %h", str(path)], check=True,
-                          capture_output=True, text=True).stdout.split()
-    width, height = int(size[0]), int(size[1])
-    data = subprocess.run(["convert", str(path), "-depth", "8", "rgb:-"], check=True,
-                          capture_output=True).stdout
-    return width, height, data
-
-
-def pixel(image, x, y):
-    width, _, data = image
-    i = (y * width + x) * 3
-    return data[i], data[i + 1], data[i + 2]
-
-
-def client_rect(image):
-    """The bounding box of the non-black pixels: the game window's client area."""
-    width, height, _ = image
-    xs, ys = [], []
-    for y in range(0, height, 2):
-        for x in range(0, width, 2):
-            if max(pixel(image, x, y)) > 24:
-                xs.append(x)
-                ys.append(y)
-    return min(xs), min(ys), max(xs), max(ys)
 
 
 def dark_count(image, cx, cy):
@@ -48,9 +23,9 @@ def dark_count(image, cx, cy):
     return count
 
 
-def measure(out, shot, metres, label):
-    """The dark pixels around the pin's place in SHOT.png, and that place."""
-    image = load(out / f"{shot}.png")
+def measure(out, name, metres, label):
+    """The dark pixels around the pin's place in NAME.png, and that place."""
+    image = shot(out, name)
     left, top, right, bottom = client_rect(image)
     x = (left + right) // 2 + round(metres * (bottom - top) / 2000)
     y = (top + bottom) // 2
@@ -60,11 +35,11 @@ def measure(out, shot, metres, label):
     return count, x, y
 
 
-def box_difference(out, shot, base, metres, label):
+def box_difference(out, name, base, metres, label):
     """The mean difference per pixel and channel between the boxes around the pin's place in
-    SHOT.png and BASE.png, two screenshots of the same still map."""
-    first = load(out / f"{shot}.png")
-    second = load(out / f"{base}.png")
+    NAME.png and BASE.png, two screenshots of the same still map."""
+    first = shot(out, name)
+    second = shot(out, base)
     left, top, right, bottom = client_rect(first)
     cx = (left + right) // 2 + round(metres * (bottom - top) / 2000)
     cy = (top + bottom) // 2
@@ -77,38 +52,35 @@ def box_difference(out, shot, base, metres, label):
     return mean
 
 
-def main(out, checks):
-    """Each check is SHOT:present|absent:METRES[:BASE:FACTOR]: the pin of the marker centred
-    before any pan is looked for METRES east of the client centre of SHOT.png (zoom 2: 2000 m
-    over the client height), so a pan of the map by +M metres puts it at -M. With BASE and
-    FACTOR the pin must also be FACTOR times as wide as the one at the centre of BASE.png: its
-    dark area at least 0.7 x FACTOR squared times as large (a DPI change scales the pins).
+def check(out, check):
+    """SHOT:present|absent:METRES[:BASE:FACTOR]: the pin of the marker centred before any pan
+    is looked for METRES east of the client centre of SHOT.png (zoom 2: 2000 m over the client
+    height), so a pan of the map by +M metres puts it at -M. With BASE and FACTOR the pin must
+    also be FACTOR times as wide as the one at the centre of BASE.png: its dark area at least
+    0.7 x FACTOR squared times as large (a DPI change scales the pins).
     SHOT:changed|same:METRES:BASE compares the pin's surroundings with those in BASE.png, taken
     of the same still map: the pin was drawn otherwise (dimmed, for instance), or alike."""
     failures = []
-    for check in checks:
-        shot, wanted, metres, *scaled = check.split(":")
-        if wanted in ("changed", "same"):
-            mean = box_difference(out, shot, scaled[0], float(metres), check)
-            if wanted == "changed" and mean < 3.0:
-                failures.append(f"{check}: the pin looks as in {scaled[0]}")
-            elif wanted == "same" and mean > 1.0:
-                failures.append(f"{check}: the pin looks otherwise than in {scaled[0]}")
-            continue
-        count, x, y = measure(out, shot, float(metres), check)
-        if wanted == "present" and count < 40:
-            failures.append(f"{check}: no pin at ({x}, {y})")
-        elif wanted == "absent" and count > 10:
-            failures.append(f"{check}: a pin at ({x}, {y})")
-        if scaled:
-            base, _, _ = measure(out, scaled[0], 0.0, f"{check} (base)")
-            need = 0.7 * float(scaled[1]) ** 2 * base
-            if count < need:
-                failures.append(f"{check}: {count} dark pixels, {need:.0f} expected")
-    for failure in failures:
-        print("check_pins: " + failure)
-    return 1 if failures else 0
+    name, wanted, metres, *scaled = check.split(":")
+    if wanted in ("changed", "same"):
+        mean = box_difference(out, name, scaled[0], float(metres), check)
+        if wanted == "changed" and mean < 3.0:
+            failures.append(f"{check}: the pin looks as in {scaled[0]}")
+        elif wanted == "same" and mean > 1.0:
+            failures.append(f"{check}: the pin looks otherwise than in {scaled[0]}")
+        return failures
+    count, x, y = measure(out, name, float(metres), check)
+    if wanted == "present" and count < 40:
+        failures.append(f"{check}: no pin at ({x}, {y})")
+    elif wanted == "absent" and count > 10:
+        failures.append(f"{check}: a pin at ({x}, {y})")
+    if scaled:
+        base, _, _ = measure(out, scaled[0], 0.0, f"{check} (base)")
+        need = 0.7 * float(scaled[1]) ** 2 * base
+        if count < need:
+            failures.append(f"{check}: {count} dark pixels, {need:.0f} expected")
+    return failures
 
 
 if __name__ == "__main__":
-    sys.exit(main(Path(sys.argv[1]), sys.argv[2:]))
+    run("check_pins", check)

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <set>
+
 #include "scenario.h"
+#include "scenario_commands.h"
 
 using namespace kmap::standin;
 
@@ -123,4 +128,23 @@ TEST(StandinScenario, ScreenshotsWaitForTheOverlayTenSecondsUnlessTold) {
     EXPECT_EQ(parse.scenario->steps[0].within, 3);
     EXPECT_EQ(parse.scenario->steps[1].within, 10);
     EXPECT_FALSE(parseScenario("screenshot a over 2\n").scenario);
+}
+
+TEST(StandinScenario, EveryCommandIsOneRowThatActsAndIsDocumented) {
+    std::ifstream in(std::string(KMAP_SOURCE_DIR) + "/docs/scenarios.md", std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::set<std::string_view> names;
+    for (const ScenarioCommand& c : scenarioCommands()) {
+        EXPECT_TRUE(names.insert(c.name).second) << "two rows for " << c.name;
+        EXPECT_TRUE(c.start || c.met) << c.name << " does nothing";
+        EXPECT_EQ(c.usage.substr(0, c.name.size()), c.name);
+        EXPECT_EQ(c.takesWithin, c.met != nullptr && c.name != "expect_no_log" &&
+                                     c.name != "expect_no_host_calls_since_unload")
+            << c.name;
+        EXPECT_NE(doc.find("`" + std::string(c.name)), std::string::npos)
+            << c.name << " is not in docs/scenarios.md";
+        EXPECT_EQ(findScenarioCommand(c.name), &c);
+    }
+    EXPECT_EQ(findScenarioCommand("fly"), nullptr);
 }
