@@ -1,8 +1,10 @@
 #pragma once
 // What the input code asks of the system: the physical key state, the mouse position, the
 // foreground window and the clipboard. On Windows these are the Win32 calls; the headless
-// Linux shell has no keyboard, mouse or clipboard, so its keys are never down and its mouse
-// position and clipboard cannot be read. Tests hand OverlayInput their own services.
+// Linux shell reads the headless display that the program it runs in may offer
+// (platform/headless_display.h: the stand-in game's simulated keys, mouse and clipboard);
+// without one its keys are never down and its mouse position and clipboard cannot be read.
+// Tests hand OverlayInput their own services.
 // Overlay thread only.
 
 #include <cstdint>

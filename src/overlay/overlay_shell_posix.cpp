@@ -1,15 +1,22 @@
-// The headless overlay shell of the native build. There is no display: one synthetic game window
-// covers a 1920 x 1080 screen, is always in the foreground and never minimised, and the overlay
-// "window" is a token. Frames are composed into the draw list every frame and then dropped, so
-// the overlay thread, its frame loop and every drawing path run exactly as on Windows.
+// The headless overlay shell of the native build. There is no window system: one synthetic game
+// window lies at the screen's origin, is always in the foreground and never minimised, and the
+// overlay "window" is a token. Its client size is the headless display's (the program's game
+// window, platform/headless_display.h), else the whole 1920 x 1080 screen. Frames are composed
+// into the draw list every frame and then dropped, so the overlay thread, its frame loop and
+// every drawing path run exactly as on Windows. The display's input events reach the overlay
+// as window messages would: only while it is shown and interactive (else they pass through to
+// the game), translated once into the portable window events.
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 
+#include "input/window_event.h"
 #include "overlay/overlay_shell.h"
+#include "overlay/overlay_window.h"
 #include "platform/clock.h"
+#include "platform/headless_display.h"
 #include "ui/draw_list.h"
 
 namespace kmap {
@@ -20,6 +27,13 @@ constexpr int kScreenHeight = 1080;
 // Stable non-null tokens standing for the two windows.
 char gameToken;
 char overlayToken;
+
+void gameClientSize(int32_t& width, int32_t& height) {
+    if (!platform::headless::gameClientSize(width, height)) {
+        width = kScreenWidth;
+        height = kScreenHeight;
+    }
+}
 }  // namespace
 
 struct OverlayShell {
@@ -27,12 +41,49 @@ struct OverlayShell {
     OverlayWindow* owner = nullptr;
     bool deviceExists = false;
     bool shown = false;
+    bool interactive = false;
     int width = 1280;
     int height = 720;
     int left = 0;
     int top = 0;
     uint64_t framesPresented = 0;
 };
+
+namespace {
+// The shell whose window exists (one overlay a process), for the message pump.
+std::atomic<OverlayShell*> activeShell{nullptr};
+
+bool toWindowEvent(const KmapHeadlessEvent& in, const OverlayShell& shell, WindowEvent& out) {
+    out = WindowEvent{};
+    out.x = in.x - shell.left;
+    out.y = in.y - shell.top;
+    switch (in.kind) {
+        case kKmapHeadlessMouseMove:
+            out.kind = WindowEventKind::MouseMove;
+            return true;
+        case kKmapHeadlessMouseDown:
+            out.kind = WindowEventKind::MouseDown;
+            return true;
+        case kKmapHeadlessMouseUp:
+            out.kind = WindowEventKind::MouseUp;
+            return true;
+        case kKmapHeadlessWheel:
+            out.kind = WindowEventKind::Wheel;
+            out.wheelDelta = in.wheelDelta;
+            return true;
+        case kKmapHeadlessChar:
+            out.kind = WindowEventKind::Char;
+            out.codeUnit = static_cast<char16_t>(in.code);
+            return true;
+        case kKmapHeadlessKeyDown:
+            out.kind = WindowEventKind::KeyDown;
+            out.virtualKey = in.code;
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace
 
 void OverlayShellDeleter::operator()(OverlayShell* shell) const {
     delete shell;
@@ -65,8 +116,7 @@ void shell::listTopLevelWindows(std::vector<TopLevelWindow>& out) {
     game.visible = true;
     game.className = u"sgaWindowClass";
     game.clientRectKnown = true;
-    game.clientWidth = kScreenWidth;
-    game.clientHeight = kScreenHeight;
+    gameClientSize(game.clientWidth, game.clientHeight);
 }
 
 void shell::sampleGameWindow(const OverlayShell& shell, WindowHandle game, GameWindowSample& out) {
@@ -74,8 +124,11 @@ void shell::sampleGameWindow(const OverlayShell& shell, WindowHandle game, GameW
     out.foregroundInProcess = true;
     out.minimised = false;
     out.clientKnown = game == &gameToken;
-    out.clientRight = kScreenWidth;
-    out.clientBottom = kScreenHeight;
+    int32_t width = 0;
+    int32_t height = 0;
+    gameClientSize(width, height);
+    out.clientRight = width;
+    out.clientBottom = height;
     out.overlayRectKnown = shell.windowExists.load();
     out.overlayLeft = shell.left;
     out.overlayTop = shell.top;
@@ -94,6 +147,7 @@ bool shell::createOverlayWindow(OverlayShell& shell, void*, int width, int heigh
     shell.width = width;
     shell.height = height;
     shell.windowExists = true;
+    activeShell = &shell;
     return true;
 }
 
@@ -102,6 +156,8 @@ WindowHandle shell::overlayWindowHandle(const OverlayShell& shell) {
 }
 
 void shell::destroyOverlayWindow(OverlayShell& shell) {
+    OverlayShell* expected = &shell;
+    activeShell.compare_exchange_strong(expected, nullptr);
     shell.windowExists = false;
 }
 
@@ -148,6 +204,16 @@ unsigned shell::atlasMask(const OverlayShell&) {
 void shell::waitForFrame(OverlayShell&) {}
 
 bool shell::pumpMessages() {
+    OverlayShell* shell = activeShell.load();
+    KmapHeadlessEvent event{};
+    while (platform::headless::nextEvent(event)) {
+        WindowEvent windowEvent;
+        if (shell == nullptr || shell->owner == nullptr || !shell->shown || !shell->interactive ||
+            !toWindowEvent(event, *shell, windowEvent)) {
+            continue;
+        }
+        shell->owner->windowInput(windowEvent);
+    }
     return true;
 }
 
@@ -174,7 +240,9 @@ void shell::placeOverlay(OverlayShell& shell, int x, int y, int width, int heigh
     shell.height = height;
 }
 
-void shell::setInteractiveStyle(OverlayShell&, bool, WindowHandle) {}
+void shell::setInteractiveStyle(OverlayShell& shell, bool interactive, WindowHandle) {
+    shell.interactive = interactive;
+}
 
 bool shell::cursorPosition(WindowHandle, long& x, long& y) {
     x = kScreenWidth / 2;

@@ -1,6 +1,8 @@
 #include <fstream>
 
 #include "game_window.h"
+#include "platform/clock.h"
+#include "simulated_input.h"
 
 namespace kmap::standin {
 
@@ -14,6 +16,8 @@ GameWindow::~GameWindow() = default;
 
 bool GameWindow::create(int clientWidth, int clientHeight, std::string&) {
     impl_->info = {true, false, true, clientWidth, clientHeight};
+    simulated::reset();
+    simulated::setClientSize(clientWidth, clientHeight);
     return true;
 }
 
@@ -54,6 +58,7 @@ bool GameWindow::restore(std::string&) {
 bool GameWindow::resize(int clientWidth, int clientHeight, std::string&) {
     impl_->info.clientWidth = clientWidth;
     impl_->info.clientHeight = clientHeight;
+    simulated::setClientSize(clientWidth, clientHeight);
     return true;
 }
 
@@ -67,44 +72,64 @@ bool GameWindow::focus(std::string&) {
     return true;
 }
 
-bool GameWindow::click(double, double, std::string& error) {
-    error = "no window to click in a headless run";
-    return false;
+// The simulated input (simulated_input.h) that the plug-in reads as its headless display.
+bool GameWindow::click(double x, double y, std::string&) {
+    simulated::moveMouse(int(x), int(y));
+    simulated::mouseButton(true);
+    simulated::mouseButton(false);
+    return true;
 }
 
-bool GameWindow::moveMouse(double, double, std::string& error) {
-    error = "no mouse in a headless run";
-    return false;
+bool GameWindow::moveMouse(double x, double y, std::string&) {
+    simulated::moveMouse(int(x), int(y));
+    return true;
 }
 
-bool GameWindow::wheel(double, double, double, std::string& error) {
-    error = "no mouse in a headless run";
-    return false;
+bool GameWindow::wheel(double x, double y, double notches, std::string&) {
+    simulated::wheel(int(x), int(y), notches);
+    return true;
 }
 
-bool GameWindow::pressKey(std::uint32_t, std::string& error) {
-    error = "no physical keyboard in a headless run";
-    return false;
+bool GameWindow::pressKey(std::uint32_t virtualKey, std::string&) {
+    simulated::setKey(virtualKey, true);
+    simulated::keyPress(virtualKey);
+    simulated::setKey(virtualKey, false);
+    return true;
 }
 
-bool GameWindow::setKey(std::uint32_t, bool, std::string& error) {
-    error = "no physical keyboard in a headless run";
-    return false;
+bool GameWindow::setKey(std::uint32_t virtualKey, bool down, std::string&) {
+    simulated::setKey(virtualKey, down);
+    if (down) {
+        simulated::keyPress(virtualKey);
+    }
+    return true;
 }
 
-bool GameWindow::drag(double, double, double, double, std::string& error) {
-    error = "no mouse in a headless run";
-    return false;
+bool GameWindow::drag(double x1, double y1, double x2, double y2, std::string&) {
+    simulated::moveMouse(int(x1), int(y1));
+    simulated::mouseButton(true);
+    // Paced as on Windows, so that the overlay's frames see a series of moves, then the last
+    // point held, and not only the end.
+    constexpr int kSteps = 8;
+    for (int i = 1; i <= kSteps; ++i) {
+        platform::sleepMilliseconds(30);
+        const double t = double(i) / kSteps;
+        simulated::moveMouse(int(x1 + (x2 - x1) * t), int(y1 + (y2 - y1) * t));
+    }
+    platform::sleepMilliseconds(300);
+    simulated::mouseButton(false);
+    return true;
 }
 
-bool GameWindow::typeText(const std::u16string&, std::string& error) {
-    error = "no window to type into in a headless run";
-    return false;
+bool GameWindow::typeText(const std::u16string& text, std::string&) {
+    simulated::typeText(text);
+    return true;
 }
 
-bool GameWindow::paste(const std::u16string&, std::string& error) {
-    error = "no clipboard in a headless run";
-    return false;
+bool GameWindow::paste(const std::u16string& text, std::string&) {
+    simulated::setClipboard(text);
+    simulated::keyPress('V', true);
+    return true;
 }
 
 void GameWindow::beginOverlayWait() {}

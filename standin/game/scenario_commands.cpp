@@ -315,8 +315,8 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
         {"native", "w w i?", false, false, "native NAME normal|missing|failing|slow [MS]",
          [](Step& s) {
              const int slow = s.a.size() > 2 ? static_cast<int>(s.a[2].number) : 50;
-             s.world().setNativeMode(nativeIndexByName(s.a[0].text),
-                                     *parseNativeMode(s.a[1].text), slow);
+             s.world().setNativeMode(nativeIndexByName(s.a[0].text), *parseNativeMode(s.a[1].text),
+                                     slow);
          },
          nullptr, checkNative},
         {"camera_tear", "b", false, false, "camera_tear on|off",
@@ -400,8 +400,8 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
         {"drag", "n n n n", false, false, "drag X1 Y1 X2 Y2",
          [](Step& s) {
              const auto& a = s.a;
-             s.windowStep(s.window().drag(a[0].number, a[1].number, a[2].number, a[3].number,
-                                          s.error));
+             s.windowStep(
+                 s.window().drag(a[0].number, a[1].number, a[2].number, a[3].number, s.error));
          }},
         {"click", "n n", false, false, "click X Y",
          [](Step& s) { s.windowStep(s.window().click(s.a[0].number, s.a[1].number, s.error)); }},
@@ -411,8 +411,7 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
          }},
         {"wheel", "n n n", false, false, "wheel X Y NOTCHES",
          [](Step& s) {
-             s.windowStep(
-                 s.window().wheel(s.a[0].number, s.a[1].number, s.a[2].number, s.error));
+             s.windowStep(s.window().wheel(s.a[0].number, s.a[1].number, s.a[2].number, s.error));
          }},
         {"type", "s", false, false, "type \"TEXT\"",
          [](Step& s) { s.windowStep(s.window().typeText(toWide(s.a[0].text), s.error)); }},
@@ -511,8 +510,8 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
              const PlayerSnapshot p = s.world().player();
              const double d = std::hypot(p.x - a[0].number, p.y - a[1].number);
              s.detail = "the player is at (" + number(p.x) + ", " + number(p.y) + "), " +
-                        number(d) + " m from (" + number(a[0].number) + ", " +
-                        number(a[1].number) + ")";
+                        number(d) + " m from (" + number(a[0].number) + ", " + number(a[1].number) +
+                        ")";
              return d <= a[2].number;
          }},
         {"expect_blips", "i", false, true, "expect_blips AT_LEAST [within SECONDS]", nullptr,
@@ -569,8 +568,8 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
                         std::to_string(s.game.threadsBeforePlugin()) + " before the plug-in";
              return now <= s.game.threadsBeforePlugin();
          }},
-        {"expect_no_host_calls_since_unload", "", false, false,
-         "expect_no_host_calls_since_unload", nullptr,
+        {"expect_no_host_calls_since_unload", "", false, false, "expect_no_host_calls_since_unload",
+         nullptr,
          [](Step& s) {
              const auto atUnload = s.game.hostCallsAtUnload();
              const std::uint64_t now = s.host().pluginCalls();
