@@ -1,6 +1,8 @@
 #pragma once
 
-// Small Win32 helpers the stand-in game's window files share.
+// Small Win32 helpers the stand-in game's window files share. The window search is the
+// stand-in's own and not the plug-in's listing of top-level windows (src/overlay): the stand-in
+// watches the plug-in from outside and must not rely on the code it checks.
 //
 // Thread use: any.
 
