@@ -42,6 +42,7 @@ struct OverlayShell {
     bool deviceExists = false;
     bool shown = false;
     bool interactive = false;
+    double interactiveSince = 0;  // steadySeconds() when it last became interactive
     int width = 1280;
     int height = 720;
     int left = 0;
@@ -208,8 +209,10 @@ bool shell::pumpMessages() {
     KmapHeadlessEvent event{};
     while (platform::headless::nextEvent(event)) {
         WindowEvent windowEvent;
+        // Input from before the window became interactive went to the game, as it does on
+        // Windows, where the system picks the window when the input happens.
         if (shell == nullptr || shell->owner == nullptr || !shell->shown || !shell->interactive ||
-            !toWindowEvent(event, *shell, windowEvent)) {
+            event.seconds < shell->interactiveSince || !toWindowEvent(event, *shell, windowEvent)) {
             continue;
         }
         shell->owner->windowInput(windowEvent);
@@ -241,6 +244,9 @@ void shell::placeOverlay(OverlayShell& shell, int x, int y, int width, int heigh
 }
 
 void shell::setInteractiveStyle(OverlayShell& shell, bool interactive, WindowHandle) {
+    if (interactive && !shell.interactive) {
+        shell.interactiveSince = platform::steadySeconds();
+    }
     shell.interactive = interactive;
 }
 

@@ -30,6 +30,7 @@ struct KmapHeadlessEvent {
     int32_t wheelDelta;
     uint32_t code;
     int32_t control;  // Ctrl was held for this event
+    double seconds;   // when it happened, on platform::steadySeconds()' clock
 };
 
 // What the program exports (each may be missing):

@@ -62,8 +62,8 @@ bool controlHeld() {
 }
 
 bool gameClientSize(int32_t& width, int32_t& height) {
-    return kmap_headless_client_size != nullptr && kmap_headless_client_size(&width, &height) == 1 &&
-           width > 0 && height > 0;
+    return kmap_headless_client_size != nullptr &&
+           kmap_headless_client_size(&width, &height) == 1 && width > 0 && height > 0;
 }
 
 }  // namespace kmap::platform::headless

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "platform/clock.h"
 #include "platform/headless_display.h"
 
 namespace kmap::standin::simulated {
@@ -36,7 +37,8 @@ void push(State& s, std::int32_t kind, std::uint32_t code = 0, std::int32_t whee
     if (s.events.size() >= 4096) {
         s.events.pop_front();
     }
-    s.events.push_back({kind, s.mouseX, s.mouseY, wheelDelta, code, control ? 1 : 0});
+    s.events.push_back(
+        {kind, s.mouseX, s.mouseY, wheelDelta, code, control ? 1 : 0, platform::steadySeconds()});
 }
 
 }  // namespace
