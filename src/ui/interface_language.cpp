@@ -19,16 +19,17 @@ void loadInterfaceLanguage(StringTable& strings, const std::filesystem::path& la
         }
         return;
     }
-    logMessage("Language file %s: %zu text(s) translated, %zu line(s) rejected", fileName.c_str(),
-               strings.translatedCount, strings.rejections.size());
+    logMessage("Language file %s: %llu text(s) translated, %llu line(s) rejected", fileName.c_str(),
+               static_cast<unsigned long long>(strings.translatedCount),
+               static_cast<unsigned long long>(strings.rejections.size()));
     const size_t listed = std::min(strings.rejections.size(), kLoggedLanguageRejections);
     for (size_t i = 0; i < listed; ++i) {
         logMessage("Language file %s line %d rejected: %s", fileName.c_str(),
                    strings.rejections[i].line, strings.rejections[i].reason.c_str());
     }
     if (strings.rejections.size() > listed) {
-        logMessage("Language file %s: %zu more rejected line(s) not listed", fileName.c_str(),
-                   strings.rejections.size() - listed);
+        logMessage("Language file %s: %llu more rejected line(s) not listed", fileName.c_str(),
+                   static_cast<unsigned long long>(strings.rejections.size() - listed));
     }
 }
 

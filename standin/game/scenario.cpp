@@ -411,6 +411,7 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
         {"defocus", "", false, false, "defocus"},
         {"focus", "", false, false, "focus"},
         {"screenshot", "w", false, true, "screenshot NAME [within SECONDS]"},
+        {"wait_overlay", "", false, true, "wait_overlay [within SECONDS]"},
         {"decoy", "w w?", false, false, "decoy other_process [CLASS] | large CLASS | class CLASS"},
         {"lose_device", "", false, false, "lose_device"},
         {"dpi", "i", false, false, "dpi DPI (0: the system's own)"},

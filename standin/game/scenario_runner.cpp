@@ -132,7 +132,7 @@ public:
                     previousEnd = now + (step.command == "wait" ? step.args[0].number : step.over);
                 }
                 // Expectations, and screenshots waiting for the overlay's frame.
-                const bool shot = step.command == "screenshot";
+                const bool shot = step.command == "screenshot" || step.command == "wait_overlay";
                 if (shot || step.command.rfind("expect_", 0) == 0) {
                     std::string detail;
                     if (!met(step, detail)) {
@@ -221,6 +221,11 @@ private:
             }
             screenshot(a[0].text);
             return true;
+        }
+        if (step.command == "wait_overlay") {
+            detail = "the overlay showed no new frame within " + number(step.within) +
+                     " s (its window answered no message)";
+            return game_.window().overlayWaitDone();
         }
         if (step.command == "expect_log") {
             detail = "no log line contains \"" + a[0].text + "\"";
@@ -463,8 +468,8 @@ private:
             return windowAction(window.defocus(error));
         } else if (c == "focus") {
             return windowAction(window.focus(error));
-        } else if (c == "screenshot") {
-            window.beginOverlayWait();  // taken once met() sees the overlay's frame
+        } else if (c == "screenshot" || c == "wait_overlay") {
+            window.beginOverlayWait();  // met() waits for the overlay's frame
         } else if (c == "unload") {
             game_.unloadPlugin();
         } else if (c == "write_file") {
