@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The main job: builds everything and plays a scripted play-through of the real plug-in inside
-# the stand-in host and game (standin/game/demo.scenario): under Wine with the Windows DLL
-# where Wine is expected (the Wine packages are installed, or scripts/deps.sh installs them:
+# the stand-in host and game (tests/e2e/demo/play_through.scenario): under Wine with the Windows
+# DLL where Wine is expected (the Wine packages are installed, or scripts/deps.sh installs them:
 # root on Debian), natively and headless otherwise. The first and the last line say which.
-# Where Wine is expected but cannot run, the demo fails and says why. The plug-in's log, its
-# progress file and the screenshots go to out/demo/. Extra arguments go to karvona-standin.
+# Where Wine is expected but cannot run, the demo fails and says why. The numbered screenshots,
+# the plug-in's log, its settings and progress files and out/demo/index.html (the screenshots in
+# order with their captions) go to out/demo/. Extra arguments go to karvona-standin.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
@@ -63,17 +64,19 @@ path_arg() {
         echo "$1"
     fi
 }
+scenario="$top/tests/e2e/demo/play_through.scenario"
 status=0
 "${run[@]}" "$top/$game" --plugin "$(path_arg "$out/game/$(basename "$plugin")")" \
-    --out "$(path_arg "$out")" --scenario "$(path_arg "$top/standin/game/demo.scenario")" \
+    --out "$(path_arg "$out")" --scenario "$(path_arg "$scenario")" \
     --world "$(path_arg "$top/standin/data/world.txt")" "$@" | tee "$out/standin.log" ||
     status=$?
-for file in progress.json sync_state.txt learned_items.txt; do
+for file in KarvonaNativeMap.ini progress.json sync_state.txt learned_items.txt; do
     [[ -f $out/game/KarvonaMap/$file ]] && cp "$out/game/KarvonaMap/$file" "$out/"
 done
 if [[ -f $out/plugin.log ]]; then
     echo "== the plug-in's log (out/demo/plugin.log) =="
     cat "$out/plugin.log"
 fi
-echo "demo.sh: screenshots, the log and the plug-in's files are in out/demo/"
+python3 scripts/demo_index.py "$scenario" "$out"
+echo "demo.sh: screenshots, the log and the plug-in's files are in out/demo/; open out/demo/index.html"
 exit "$status"

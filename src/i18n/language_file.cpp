@@ -1,5 +1,7 @@
 #include "i18n/language_file.h"
 
+#include <algorithm>
+
 #include "platform/files.h"
 #include "platform/text_lines.h"
 #include "platform/utf.h"
@@ -70,16 +72,28 @@ std::vector<std::string> extractPlaceholders(std::u16string_view text) {
     return placeholders;
 }
 
+void sortByLine(std::vector<LanguageRejection>& rejections) {
+    std::stable_sort(
+        rejections.begin(), rejections.end(),
+        [](const LanguageRejection& a, const LanguageRejection& b) { return a.line < b.line; });
+}
+
 LanguageFile parseLanguageFile(std::string_view text, std::string_view code) {
     LanguageFile file;
     file.code = std::string(code);
-    forEachTextLine(text, [&file](std::string_view rawLine) {
+    int lineNumber = 0;
+    const auto reject = [&file, &lineNumber](std::string reason) {
+        file.rejections.push_back({lineNumber, std::move(reason)});
+    };
+    forEachTextLine(text, [&](std::string_view rawLine) {
+        ++lineNumber;
         const std::string_view line = trimmed(rawLine);
         if (line.empty() || line[0] == '#') {
             return;
         }
         const size_t equals = line.find('=');
         if (equals == std::string_view::npos) {
+            reject("no '=' (a line is: key = text)");
             return;
         }
         const std::string_view key = trimmed(line.substr(0, equals));
@@ -89,7 +103,12 @@ LanguageFile parseLanguageFile(std::string_view text, std::string_view code) {
             value = value.substr(1, value.size() - 2);
             quoted = true;
         }
-        if (key.empty() || (value.empty() && !quoted && key[0] != '@')) {
+        if (key.empty()) {
+            reject("no key before '='");
+            return;
+        }
+        if (value.empty() && !quoted && key[0] != '@') {
+            reject("no text after '=' for " + std::string(key) + " (an empty text is \"\")");
             return;
         }
         std::u16string converted = unescapeText(toWide(value));
@@ -98,9 +117,18 @@ LanguageFile parseLanguageFile(std::string_view text, std::string_view code) {
         } else if (key == "@locale") {
             file.locale = std::move(converted);
         } else {
+            const auto [earlier, first] = file.entryLines.try_emplace(std::string(key), lineNumber);
+            if (!first) {
+                file.rejections.push_back(
+                    {earlier->second, std::string(key) + " is given again on line " +
+                                          std::to_string(lineNumber) + ", which is used"});
+                earlier->second = lineNumber;
+            }
             file.entries.insert_or_assign(std::string(key), std::move(converted));
         }
     });
+    // A key given again notes its earlier line only when the later one is met.
+    sortByLine(file.rejections);
     if (file.locale.empty()) {
         file.locale = toWide(file.code);
     }

@@ -8,12 +8,25 @@
 #include "platform/utf.h"
 
 namespace kmap {
+namespace {
+
+std::string joined(const std::vector<std::string>& placeholders) {
+    std::string text;
+    for (const std::string& placeholder : placeholders) {
+        text += (text.empty() ? "" : " ") + placeholder;
+    }
+    return text;
+}
+
+}  // namespace
 
 void StringTable::load(const std::filesystem::path& languageFolder, std::string_view requested,
                        const BuiltinText* builtins, size_t count) {
     code = std::string(requested);
     texts.clear();
     missing.clear();
+    translatedCount = 0;
+    rejections.clear();
     for (size_t i = 0; i < count; ++i) {
         texts.insert_or_assign(builtins[i].key, builtins[i].text);
     }
@@ -35,15 +48,25 @@ void StringTable::load(const std::filesystem::path& languageFolder, std::string_
     }
     name = file->name.empty() ? u"[" + toWide(code) + u"]" : file->name;
     locale = file->locale;
+    rejections = std::move(file->rejections);
     for (auto& [key, text] : file->entries) {
+        const int line = file->entryLines[key];
         const auto english = texts.find(key);
         if (english == texts.end()) {
+            rejections.push_back({line, key + " is no text of the plug-in"});
             continue;
         }
-        if (extractPlaceholders(english->second) == extractPlaceholders(text)) {
-            english->second = std::move(text);
+        const std::vector<std::string> wanted = extractPlaceholders(english->second);
+        const std::vector<std::string> given = extractPlaceholders(text);
+        if (wanted != given) {
+            rejections.push_back({line, key + " has the placeholders (" + joined(given) +
+                                            "), the English text (" + joined(wanted) + ")"});
+            continue;
         }
+        english->second = std::move(text);
+        ++translatedCount;
     }
+    sortByLine(rejections);
 }
 
 const std::u16string& StringTable::translate(std::string_view key) const {

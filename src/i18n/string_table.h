@@ -11,8 +11,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "i18n/builtin_texts.h"
+#include "i18n/language_file.h"
 
 namespace kmap {
 
@@ -39,6 +41,11 @@ public:
     std::u16string name;    // the file's "@name", or "[" + code + "]"
     std::u16string locale;  // the file's locale; empty when no file is loaded
     bool loaded = false;
+    // Of the loaded file: how many built-in texts it translated, and every line it gave no
+    // text with (the file's own rejections, a key that is no built-in key, a text whose
+    // placeholders differ from the English ones), in line order. Empty without a file.
+    size_t translatedCount = 0;
+    std::vector<LanguageRejection> rejections;
 
     struct KeyHash {
         using is_transparent = void;

@@ -11,6 +11,7 @@
 #include "input/overlay_input.h"
 #include "platform/utf.h"
 #include "ui/frame.h"
+#include "ui/interface_language.h"
 #include "ui/search.h"
 #include "ui/toast.h"
 
@@ -386,7 +387,7 @@ void OverlayInput::adjustSyncDelay(OverlayState& state, int32_t steps) {
 
 bool OverlayInput::setLanguage(OverlayState& state, std::string_view code) {
     state.settings.ui_language = std::string(code);
-    state.strings.load(state.dataFolder / "data" / "lang", code);
+    loadInterfaceLanguage(state.strings, state.dataFolder / "data" / "lang", code);
     state.markers.applyMarkerTexts(state.dataFolder / "data", code);
     state.searchDirty = true;
     return saveSettings(state);

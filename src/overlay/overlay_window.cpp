@@ -14,6 +14,7 @@
 #include "overlay/window_placement.h"
 #include "platform/clock.h"
 #include "ui/frame.h"
+#include "ui/interface_language.h"
 #include "ui/start_notices.h"
 
 namespace kmap {
@@ -63,7 +64,7 @@ void OverlayWindow::start(void* module, const std::filesystem::path& folder,
     state.settings.load(state.settingsPath);
     const std::filesystem::path languageFolder = folder / "data" / "lang";
     state.settings.applyLanguageDefaults(languageFolder);
-    state.strings.load(languageFolder, state.settings.ui_language);
+    loadInterfaceLanguage(state.strings, languageFolder, state.settings.ui_language);
     KeyBindings& keys = keyBindings();
     keys.menuKey = state.settings.menuKeyCode;
     keys.overlayToggleKey = state.settings.overlayToggleKeyCode;

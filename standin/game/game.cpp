@@ -246,7 +246,11 @@ void Game::paint() {
     char status[160];
     std::snprintf(status, sizeof status, "Karvona  player (%.0f, %.0f, %.0f)%s%s", p.x, p.y, p.z,
                   p.inVehicle ? "  driving" : "", p.present ? "" : "  loading...");
-    window_.present(paintGameplay(width, height, status));
+    MinimapView minimap{p.x, p.y, {}};
+    for (const WorldBlip& blip : world_.blips()) {
+        minimap.blips.emplace_back(blip.x, blip.y);
+    }
+    window_.present(paintGameplay(width, height, status, minimap));
 }
 
 void Game::pressKey(std::uint32_t virtualKey) {

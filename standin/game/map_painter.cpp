@@ -164,7 +164,8 @@ MapPaint paintWorldMap(const WorldToClient& project, const GroundAt& ground,
     return paint;
 }
 
-MapPaint paintGameplay(int width, int height, const std::string& status) {
+MapPaint paintGameplay(int width, int height, const std::string& status,
+                       const MinimapView& minimap) {
     MapPaint paint;
     paint.width = width;
     paint.height = height;
@@ -173,6 +174,33 @@ MapPaint paintGameplay(int width, int height, const std::string& status) {
     paint.commands.push_back(
         {PaintCommand::Kind::Rect, 0, height * 0.55, double(width), double(height), 0x5E7A45, {}});
     paint.commands.push_back({PaintCommand::Kind::Text, 16, 16, 0, 0, 0x101010, status});
+
+    const double left = 16, bottom = height - 16.0, size = kMinimapSize;
+    const double centreX = left + size / 2, centreY = bottom - size / 2;
+    paint.commands.push_back(
+        {PaintCommand::Kind::Rect, left, bottom - size, left + size, bottom, 0x24331F, {}});
+    paint.commands.push_back(
+        {PaintCommand::Kind::Line, centreX, bottom - size, centreX, bottom, 0x3E5236, {}});
+    paint.commands.push_back(
+        {PaintCommand::Kind::Line, left, centreY, left + size, centreY, 0x3E5236, {}});
+    const double pixelsPerMetre = size / 2 / kMinimapReach;
+    size_t shown = 0;
+    for (const auto& [x, y] : minimap.blips) {
+        const double dx = x - minimap.playerX, dy = y - minimap.playerY;
+        if (std::fabs(dx) > kMinimapReach || std::fabs(dy) > kMinimapReach) {
+            continue;
+        }
+        paint.commands.push_back({PaintCommand::Kind::Dot,
+                                  centreX + dx * pixelsPerMetre,
+                                  centreY - dy * pixelsPerMetre,
+                                  0,
+                                  0,
+                                  0xF5C400,
+                                  {}});
+        ++shown;
+    }
+    paint.commands.push_back({PaintCommand::Kind::Dot, centreX, centreY, 0, 0, 0xFFFFFF, {}});
+    paint.minimapBlips = shown;
     return paint;
 }
 
@@ -182,6 +210,10 @@ std::string describePaint(const MapPaint& paint) {
     std::snprintf(line, sizeof line, "%s %dx%d, %zu commands\n", paint.mapOpen ? "map" : "gameplay",
                   paint.width, paint.height, paint.commands.size());
     out += line;
+    if (!paint.mapOpen) {
+        std::snprintf(line, sizeof line, "minimap %zu blip(s)\n", paint.minimapBlips);
+        out += line;
+    }
     for (const PaintedLabel& label : paint.labels) {
         std::snprintf(line, sizeof line, "label %s at world (%.1f, %.1f) painted at (%.1f, %.1f)\n",
                       label.name.c_str(), label.worldX, label.worldY, label.x, label.y);

@@ -5,9 +5,11 @@
 // frame that is on screen, or the gameplay view while the map is closed. The Windows window
 // replays the list with GDI; without a window the scenario reads the same list.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kmap::standin {
@@ -33,6 +35,7 @@ struct MapPaint {
     int width = 0, height = 0;
     std::vector<PaintCommand> commands;
     std::vector<PaintedLabel> labels;  // the place names that landed on screen
+    size_t minimapBlips = 0;           // gameplay view: the blips painted on the minimap
 };
 
 // World point to client pixels; false when the point cannot be painted (behind the camera or
@@ -49,8 +52,18 @@ struct MapPlace {
 MapPaint paintWorldMap(const WorldToClient& project, const GroundAt& ground,
                        const std::vector<MapPlace>& places, int width, int height);
 
-// The view while the map is closed: sky, ground and a status line.
-MapPaint paintGameplay(int width, int height, const std::string& status);
+// The game's minimap in the gameplay view: north up, the player at its centre, the blips
+// within kMinimapReach metres of the player (east and north of the centre) on it.
+struct MinimapView {
+    double playerX = 0, playerY = 0;
+    std::vector<std::pair<double, double>> blips;  // world x, y
+};
+inline constexpr double kMinimapReach = 400.0;  // metres from the centre to an edge
+inline constexpr int kMinimapSize = 200;        // pixels, bottom left, 16 from the edges
+
+// The view while the map is closed: sky, ground, a status line and the minimap.
+MapPaint paintGameplay(int width, int height, const std::string& status,
+                       const MinimapView& minimap = {});
 
 // A plain-text account of a paint (for headless screenshots and failure messages).
 std::string describePaint(const MapPaint& paint);

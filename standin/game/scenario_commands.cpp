@@ -447,6 +447,15 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
              return true;
          },
          nullptr, kPresentCounter},
+        {"wait_overlay", "", false, true, "wait_overlay [within SECONDS]",
+         // What a screenshot waits for, without the picture.
+         [](Step& s) { s.window().beginOverlayWait(); },
+         [](Step& s) {
+             s.detail = "the overlay showed no new frame within " + number(s.step.within) +
+                        " s (its window answered no message)";
+             return s.window().overlayWaitDone();
+         },
+         nullptr, kPresentCounter},
         {"decoy", "w w?", false, false, "decoy other_process [CLASS] | large CLASS | class CLASS",
          [](Step& s) {
              const std::string className = s.a.size() > 1 ? s.a[1].text : "sgaWindowClass";

@@ -66,7 +66,7 @@ public:
                         if (now - stepStart < step.within) {
                             break;  // keep waiting
                         }
-                        const bool shot = step.command == "screenshot";
+                        const bool shot = step.command == "screenshot" || step.command == "wait_overlay";
                         return finish(kScenarioFailed,
                                       where(step) +
                                           (shot ? "screenshot failed: " : "expectation failed: ") +

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "i18n/builtin_texts.h"
 #include "i18n/language.h"
@@ -205,6 +207,46 @@ TEST(StringTable, CodesThatAreNoPlainNameNeverReachThePath) {
     EXPECT_TRUE(table.loaded);
 }
 
+// Every line that gives no text is noted with its number and a reason a player can act on;
+// the lines that give one are not.
+TEST(StringTable, RejectedLinesCarryTheirNumberAndWhy) {
+    const auto folder = languageFolderWith("table-rejections",
+                                           "# a comment\n"                  // 1
+                                           "\n"                             // 2
+                                           "ui.filters = 筛选\n"            // 3
+                                           "no equals sign\n"               // 4
+                                           " = no key\n"                    // 5
+                                           "ui.all =\n"                     // 6
+                                           "ui.none = 第一\n"               // 7
+                                           "ui.not_a_builtin_key = 多余\n"  // 8
+                                           "ui.d_left_d_d = 剩余 %d\n"      // 9
+                                           "ui.none = 无\n"                 // 10
+                                           "@locale =\n"                    // 11
+                                           "ui.gs = \"\"\n");               // 12
+    StringTable table;
+    table.load(folder, "zh");
+    ASSERT_TRUE(table.loaded);
+    EXPECT_EQ(table.translatedCount, 3u);  // ui.filters, ui.none (line 10), ui.gs
+    const std::vector<std::pair<int, std::string>> expected = {
+        {4, "no '=' (a line is: key = text)"},
+        {5, "no key before '='"},
+        {6, "no text after '=' for ui.all (an empty text is \"\")"},
+        {7, "ui.none is given again on line 10, which is used"},
+        {8, "ui.not_a_builtin_key is no text of the plug-in"},
+        {9, "ui.d_left_d_d has the placeholders (%d), the English text (%d %d %d)"},
+    };
+    std::vector<std::pair<int, std::string>> actual;
+    for (const LanguageRejection& rejection : table.rejections) {
+        actual.emplace_back(rejection.line, rejection.reason);
+    }
+    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(table.translate("ui.none"), u"无");
+
+    table.load(folder, "en");
+    EXPECT_TRUE(table.rejections.empty());
+    EXPECT_EQ(table.translatedCount, 0u);
+}
+
 // Every shipped language file translates every key: nothing falls back to English.
 TEST(StringTable, ShippedLanguagesAreComplete) {
     const std::filesystem::path folder = KMAP_SOURCE_DIR "/assets/KarvonaMap/data/lang";
@@ -219,6 +261,9 @@ TEST(StringTable, ShippedLanguagesAreComplete) {
         StringTable table;
         table.load(folder, code);
         ASSERT_TRUE(table.loaded);
+        EXPECT_TRUE(table.rejections.empty())
+            << code << " line " << table.rejections[0].line << ": " << table.rejections[0].reason;
+        EXPECT_EQ(table.translatedCount, kBuiltinEnglishCount) << code;
         for (size_t i = 0; i < kBuiltinEnglishCount; ++i) {
             const char* key = builtinEnglish[i].key;
             const auto entry = file->entries.find(key);

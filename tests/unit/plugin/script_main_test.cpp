@@ -10,6 +10,7 @@
 
 #include "core/game_bridge.h"
 #include "fake_host.h"
+#include "kmap_version.h"
 
 namespace kmap {
 namespace {
@@ -24,12 +25,19 @@ protected:
 TEST_F(ScriptEntry, AnErrorInsideIsLoggedAndTheEntryReturns) {
     // The first thing the entry does is log its start: a log sink that throws there stands for
     // any error in the script's work.
-    host.log.onLine = [](const char* line) {
+    std::string startLine;
+    host.log.onLine = [&startLine](const char* line) {
         if (std::string(line).find("Initializing KarvonaNativeMap") != std::string::npos) {
+            startLine = line;
             throw std::runtime_error("host refused the line");
         }
     };
     scriptMain();
+    // The version in the start line is the build's own (the scenarios match the line without it).
+    EXPECT_EQ(startLine.rfind(
+                  "[KarvonaMap] Initializing KarvonaNativeMap v" KMAP_VERSION_TEXT " (base=0x", 0),
+              0u)
+        << startLine;
     const std::vector<std::string> logged = host.log.lines();
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].find("Stopped by an error in the script: host refused the line."),

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "map_painter.h"
@@ -172,8 +173,25 @@ TEST(StandinCameraPaint, TearingWriterGivesUnequalDoubleCopies) {
     EXPECT_GE(pieces.unequal, 3);
 }
 
-TEST(StandinCameraPaint, ClosedMapPaintsTheGameplayViewWithItsStatus) {
-    const MapPaint paint = paintGameplay(800, 600, "player (1, 2, 3)");
-    EXPECT_FALSE(paint.mapOpen);
-    EXPECT_NE(describePaint(paint).find("text player (1, 2, 3)"), std::string::npos);
+TEST(StandinCameraPaint, ClosedMapPaintsTheGameplayViewWithItsStatusAndMinimap) {
+    const MapPaint empty = paintGameplay(800, 600, "player (1, 2, 3)");
+    EXPECT_FALSE(empty.mapOpen);
+    EXPECT_NE(describePaint(empty).find("text player (1, 2, 3)"), std::string::npos);
+    EXPECT_NE(describePaint(empty).find("minimap 0 blip(s)"), std::string::npos);
+
+    // North up, the player in the middle of the 200-pixel square at the bottom left; a blip
+    // beyond the reach on either axis is left off.
+    MinimapView minimap{1000, -500, {{1200, -500}, {1000, -100}, {1000 - 401, -500}}};
+    const MapPaint paint = paintGameplay(800, 600, "", minimap);
+    EXPECT_EQ(paint.minimapBlips, 2u);
+    std::vector<std::pair<double, double>> dots;
+    for (const PaintCommand& c : paint.commands) {
+        if (c.kind == PaintCommand::Kind::Dot) {
+            dots.emplace_back(c.x0, c.y0);
+        }
+    }
+    const double centreX = 16 + 100, centreY = 600 - 16 - 100;
+    const std::vector<std::pair<double, double>> expected = {
+        {centreX + 50, centreY}, {centreX, centreY - 100}, {centreX, centreY}};
+    EXPECT_EQ(dots, expected);
 }

@@ -122,12 +122,16 @@ TEST(StandinScenario, LeadingFileAndDecoyLinesRunBeforeThePluginLoads) {
     EXPECT_EQ(s.steps[2].args[0].text, "./later/x.txt");
 }
 
-TEST(StandinScenario, ScreenshotsWaitForTheOverlayTenSecondsUnlessTold) {
-    const auto parse = parseScenario("screenshot a within 3\nscreenshot b\n");
+TEST(StandinScenario, ScreenshotsAndOverlayWaitsWaitTenSecondsUnlessTold) {
+    const auto parse =
+        parseScenario("screenshot a within 3\nscreenshot b\nwait_overlay\nwait_overlay within 2\n");
     ASSERT_TRUE(parse.scenario) << parse.error.line << ": " << parse.error.message;
     EXPECT_EQ(parse.scenario->steps[0].within, 3);
     EXPECT_EQ(parse.scenario->steps[1].within, 10);
+    EXPECT_EQ(parse.scenario->steps[2].within, 10);
+    EXPECT_EQ(parse.scenario->steps[3].within, 2);
     EXPECT_FALSE(parseScenario("screenshot a over 2\n").scenario);
+    EXPECT_FALSE(parseScenario("wait_overlay now\n").scenario);
 }
 
 TEST(StandinScenario, EveryCommandIsOneRowThatActsAndIsDocumented) {
