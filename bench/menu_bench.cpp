@@ -3,7 +3,8 @@
 // measured in the same run:
 //   a frame with the map open and the menu on one tab (10,000 markers)
 //       vs  the same frame with the menu closed
-//   searchMarkers over 20,000 markers, without a language file and with the French one
+//   searchMarkers over 20,000 markers, without a language file and with the French one, over
+//   the packed texts of the database (packed:1) and through the markers' records (packed:0)
 //       vs  one pass over the markers that looks for the query in each lowered title, and
 //       vs  one pass that reads every byte of each lowered title and description
 // "allocs/frame" counts heap allocations per frame once warm.
@@ -47,6 +48,7 @@ std::unique_ptr<OverlayState> makeState(size_t count, bool french) {
         database.markers.push_back(std::move(copy));
     }
     database.markers.resize(count);
+    database.indexSearchText();  // as a load of that many markers would leave it
     state->settings.source = DataSource::MapGenie;
     state->strings.load(folder / "data" / "lang", french ? "fr" : "en");
 
@@ -113,6 +115,10 @@ void BM_SearchMarkers(benchmark::State& run) {
         run.SkipWithError("the sample data could not be loaded");
         return;
     }
+    if (run.range(2) == 0) {
+        // Without the packed texts every marker is searched through its record.
+        state->markers.databaseOf(kSourceMapGenie).searchText = MarkerSearchText();
+    }
     const std::u16string_view query = kQueries[run.range(1)];
     std::vector<MarkerRef> results;
     for (auto _ : run) {
@@ -123,11 +129,8 @@ void BM_SearchMarkers(benchmark::State& run) {
     run.counters["results"] = static_cast<double>(results.size());
 }
 BENCHMARK(BM_SearchMarkers)
-    ->ArgNames({"french", "query"})
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({1, 1})
+    ->ArgNames({"french", "query", "packed"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {1, 0}})
     ->Unit(benchmark::kMicrosecond);
 
 // Baseline: one pass over the markers looking for the query in each lowered title.

@@ -422,6 +422,33 @@ void MarkerDatabase::reset(int32_t newSource) {
     categoryIndexById.clear();
     regions.clear();
     markers.clear();
+    searchText = MarkerSearchText();
+}
+
+void MarkerDatabase::indexSearchText() {
+    searchText = MarkerSearchText();
+    size_t size = 0;
+    for (const Marker& marker : markers) {
+        size += marker.titleLower.size() + marker.desc.size();
+    }
+    if (size > std::numeric_limits<uint32_t>::max()) {
+        return;
+    }
+    MarkerSearchText index;
+    index.text.reserve(size);
+    index.bounds.reserve(markers.size() * 2 + 1);
+    index.categoryIndices.reserve(markers.size());
+    for (const Marker& marker : markers) {
+        index.bounds.push_back(static_cast<uint32_t>(index.text.size()));
+        index.text += marker.titleLower;
+        index.bounds.push_back(static_cast<uint32_t>(index.text.size()));
+        for (char c : marker.desc) {
+            index.text.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        }
+        index.categoryIndices.push_back(marker.categoryIndex);
+    }
+    index.bounds.push_back(static_cast<uint32_t>(index.text.size()));
+    searchText = std::move(index);
 }
 
 bool MarkerDatabase::parse(std::string_view text, int32_t newSource, const KeySet& collected,
@@ -433,6 +460,7 @@ bool MarkerDatabase::parse(std::string_view text, int32_t newSource, const KeySe
     }
     linkMarkers(*this, collected);
     applyCorePreset(*this);
+    indexSearchText();
     loaded = true;
     return true;
 }

@@ -94,6 +94,19 @@ struct MarkerLimits {
     size_t regions = 100'000;     // named ones
 };
 
+// The texts that a search without a language file reads, packed so that one search scans
+// contiguous memory rather than three heap blocks per marker: for each marker in stored order
+// its `titleLower`, then its `desc` with A-Z lowered. It covers the markers that were there
+// when it was built (`parse` builds it); markers added later are searched through their records.
+struct MarkerSearchText {
+    std::string text;
+    // Marker i: title from bounds[2i], description from bounds[2i + 1], up to bounds[2i + 2].
+    std::vector<uint32_t> bounds;
+    std::vector<int32_t> categoryIndices;  // marker i's categoryIndex
+
+    size_t markerCount() const { return categoryIndices.size(); }
+};
+
 struct MarkerDatabase {
     int32_t source = kSourceGamersky;
     bool loaded = false;
@@ -103,6 +116,7 @@ struct MarkerDatabase {
     std::unordered_map<int32_t, int32_t> categoryIndexById;
     std::vector<Region> regions;
     std::vector<Marker> markers;
+    MarkerSearchText searchText;
 
     // Empties the database and stores the source; loaded becomes false.
     void reset(int32_t newSource);
@@ -119,6 +133,10 @@ struct MarkerDatabase {
     // "Loaded %s: %zu groups, %zu categories, %zu markers, %zu regions", the last one preceded
     // by "Data file cut at the load limits (...): %s" when the file held more. True on success.
     bool loadFile(const std::filesystem::path& path, int32_t newSource, const KeySet& collected);
+
+    // (Re)builds `searchText` over the current markers; `parse` calls it. Left empty when the
+    // texts exceed 4 GB (the search then reads every marker's record).
+    void indexSearchText();
 };
 
 // The progress key of a marker: "gs:" (Gamersky) or "mg:" (MapGenie) and the decimal id.

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "platform/text_find.h"
 #include "platform/utf.h"
 
@@ -83,6 +87,86 @@ bool containsLowered(std::string_view text, std::string_view query) {
     return false;
 }
 
+// The first position at or after `from` where `query` (not empty) lies wholly inside
+// text[0, size), or npos. Candidates are found sixteen starts at a time by the query's first and
+// last bytes, then compared whole.
+size_t findBytes(const char* text, size_t size, std::string_view query, size_t from) {
+    const size_t length = query.size();
+    if (length > size) {
+        return std::string_view::npos;
+    }
+    const size_t last = size - length;  // the last start where the query fits
+    size_t i = from;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i firstBytes = _mm_set1_epi8(query.front());
+    const __m128i lastBytes = _mm_set1_epi8(query.back());
+    // Starts i..i+15; the second load ends at byte i + 15 + length - 1, inside the text.
+    for (; i <= last && last - i >= 15; i += 16) {
+        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i ends =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + length - 1));
+        auto mask = static_cast<uint32_t>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(starts, firstBytes), _mm_cmpeq_epi8(ends, lastBytes))));
+        while (mask != 0) {
+            const size_t at = i + static_cast<size_t>(std::countr_zero(mask));
+            if (std::memcmp(text + at, query.data(), length) == 0) {
+                return at;
+            }
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i <= last; ++i) {
+        if (text[i] == query.front() && std::memcmp(text + i, query.data(), length) == 0) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// What the UTF-8 texts alone give a marker: 3 its title starts with the query, 2 its title
+// holds it elsewhere, 1 only its description holds it, 0 neither.
+//
+// Over the packed texts: one scan for the query; a match is taken when it lies within one
+// marker's title or description, and the scan then goes on at the next marker's title.
+void scoreSearchText(const MarkerSearchText& index, size_t covered, std::string_view query,
+                     std::vector<int8_t>& scores) {
+    const std::vector<uint32_t>& bounds = index.bounds;
+    const size_t end = bounds[2 * covered];
+    size_t segment = 0;  // bounds[segment] <= every match still to come
+    size_t at = 0;
+    for (;;) {
+        const size_t found = findBytes(index.text.data(), end, query, at);
+        if (found == std::string_view::npos) {
+            return;
+        }
+        // The segment that holds `found`: the last bound at or before it (empty texts share a
+        // bound with the next one).
+        segment = static_cast<size_t>(
+            std::upper_bound(bounds.begin() + static_cast<std::ptrdiff_t>(segment),
+                             bounds.begin() + static_cast<std::ptrdiff_t>(2 * covered + 1), found) -
+            bounds.begin() - 1);
+        if (found + query.size() > bounds[segment + 1]) {
+            at = found + 1;  // runs on into the next text
+            continue;
+        }
+        const size_t marker = segment / 2;
+        scores[marker] = segment % 2 == 1           ? int8_t{1}
+                         : found == bounds[segment] ? int8_t{3}
+                                                    : int8_t{2};
+        at = bounds[2 * marker + 2];
+    }
+}
+
+// The same for a marker through its record.
+int8_t scoreRecord(const Marker& marker, std::string_view query) {
+    const size_t titleAt = marker.titleLower.find(query);
+    if (titleAt != std::string::npos) {
+        return titleAt == 0 ? 3 : 2;
+    }
+    return !marker.desc.empty() && containsLowered(marker.desc, query) ? 1 : 0;
+}
+
 // Without a locale there is no wide query: the local text is then not even looked at.
 int32_t findLocal(const std::u16string& text, const SearchContext& context) {
     return context.wideQuery.empty() ? -1
@@ -96,32 +180,42 @@ void matchMarkers(const MarkerDatabase& database, const SearchContext& context,
     if (!database.loaded || context.query.empty()) {
         return;
     }
+    const size_t count = database.markers.size();
+    const MarkerSearchText& index = database.searchText;
+    const size_t covered = std::min(index.markerCount(), count);
+    std::vector<int8_t> textScores(count, 0);
+    if (covered > 0) {
+        scoreSearchText(index, covered, context.query, textScores);
+    }
+    for (size_t i = covered; i < count; ++i) {
+        textScores[i] = scoreRecord(database.markers[i], context.query);
+    }
+
     // A category's names give the same answer for each of its markers: asked once per search.
     enum : int8_t { kUnknown = -1, kNo = 0, kYes = 1 };
     std::vector<int8_t> categoryMatches(database.categories.size(), kUnknown);
-    const size_t count = database.markers.size();
+    const bool local = !context.wideQuery.empty();
+    const bool skipCollected = context.hideCollected && context.collected != nullptr;
     for (size_t i = 0; i < count; ++i) {
-        const Marker& marker = database.markers[i];
-        if (context.hideCollected && context.collected != nullptr &&
-            context.collected->count(marker.key) != 0) {
+        if (skipCollected && context.collected->count(database.markers[i].key) != 0) {
             continue;
         }
-        int32_t score = 0;
-        const size_t titleAt = marker.titleLower.find(context.query);
-        if (titleAt == 0) {
-            score = 3;
-        } else {
-            const int32_t localAt = findLocal(marker.localTitle, context);
-            if (titleAt != std::string::npos || localAt >= 0) {
-                score = localAt == 0 ? 3 : 2;
+        int32_t score = textScores[i];
+        if (score < 3 && local) {
+            const int32_t localAt = findLocal(database.markers[i].localTitle, context);
+            if (localAt == 0) {
+                score = 3;
+            } else if (localAt > 0 && score < 2) {
+                score = 2;
             }
         }
-        if (score == 0 && marker.categoryIndex >= 0 &&
-            static_cast<size_t>(marker.categoryIndex) < database.categories.size()) {
-            int8_t& match = categoryMatches[static_cast<size_t>(marker.categoryIndex)];
+        const int32_t categoryIndex =
+            i < covered ? index.categoryIndices[i] : database.markers[i].categoryIndex;
+        if (score < 2 && categoryIndex >= 0 &&
+            static_cast<size_t>(categoryIndex) < database.categories.size()) {
+            int8_t& match = categoryMatches[static_cast<size_t>(categoryIndex)];
             if (match == kUnknown) {
-                const Category& category =
-                    database.categories[static_cast<size_t>(marker.categoryIndex)];
+                const Category& category = database.categories[static_cast<size_t>(categoryIndex)];
                 match = containsLowered(category.name, context.query) ||
                                 findLocal(category.localName, context) >= 0
                             ? kYes
@@ -131,13 +225,13 @@ void matchMarkers(const MarkerDatabase& database, const SearchContext& context,
                 score = 2;
             }
         }
-        if (score == 0 && ((!marker.desc.empty() && containsLowered(marker.desc, context.query)) ||
-                           findLocal(marker.localDesc, context) >= 0)) {
+        if (score == 0 && local && findLocal(database.markers[i].localDesc, context) >= 0) {
             score = 1;
         }
         if (score == 0) {
             continue;
         }
+        const Marker& marker = database.markers[i];
         hits.push_back(
             SearchHit{static_cast<uint32_t>(database.source), static_cast<int32_t>(i), score,
                       std::hypot(marker.wx - context.playerX, marker.wy - context.playerY)});

@@ -126,6 +126,84 @@ TEST(SearchMarkers, LocalTextsAreSearchedOnlyWithALocale) {
     EXPECT_TRUE(search(*state, u"EGLISE").empty());
 }
 
+// The hits of one database through its packed texts and through its records only.
+void expectPackedEqualsRecords(const MarkerDatabase& database, std::string_view query) {
+    SearchContext context;
+    context.query = query;
+    std::vector<SearchHit> packed;
+    matchMarkers(database, context, packed);
+    MarkerDatabase records = database;
+    records.searchText = MarkerSearchText();
+    std::vector<SearchHit> expected;
+    matchMarkers(records, context, expected);
+    ASSERT_EQ(packed.size(), expected.size()) << query;
+    for (size_t i = 0; i < packed.size(); ++i) {
+        EXPECT_EQ(packed[i].index, expected[i].index) << query;
+        EXPECT_EQ(packed[i].score, expected[i].score) << query << " at " << packed[i].index;
+    }
+}
+
+TEST(SearchMarkers, PackedTextsGiveWhatTheRecordsGive) {
+    auto state = test::makeState();
+    state->markers.databaseOf(kSourceMapGenie).categories[0].name = "Cab Ranks";
+    // Texts of a few letters, so that queries match often, at every offset and across the ends
+    // of titles and descriptions (which must not count); some texts empty, some long enough to
+    // take several sixteen-byte steps.
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    auto text = [&next](uint32_t longest) {
+        static const char letters[] = "abcAB ";
+        std::string made(next(longest + 1), ' ');
+        for (char& c : made) {
+            c = letters[next(6)];
+        }
+        return made;
+    };
+    for (int i = 0; i < 400; ++i) {
+        addSearchable(*state, kSourceMapGenie, text(i % 7 == 0 ? 40 : 6), i, 0,
+                      static_cast<int32_t>(next(3)) - 1, text(i % 5 == 0 ? 70 : 5));
+    }
+    MarkerDatabase& database = state->markers.databaseOf(kSourceMapGenie);
+    database.indexSearchText();
+    ASSERT_EQ(database.searchText.markerCount(), 400u);
+    const std::string_view queries[] = {
+        "a", "b ", "cab", "bca", "ab ab", "cab ranks", "aaaa", "abcabcabcabcabcabc", "z"};
+    for (std::string_view query : queries) {
+        expectPackedEqualsRecords(database, query);
+    }
+    // Markers added after the packing are searched through their records.
+    addSearchable(*state, kSourceMapGenie, "abc", 500, 0, -1, "cab");
+    addSearchable(*state, kSourceMapGenie, "x", 501, 0, -1, "AB");
+    for (std::string_view query : queries) {
+        expectPackedEqualsRecords(database, query);
+    }
+}
+
+TEST(SearchMarkers, AReloadPacksTheNewTexts) {
+    auto state = test::makeState();
+    MarkerDatabase& database = state->markers.databaseOf(kSourceMapGenie);
+    auto load = [&](std::string_view markers) {
+        const std::string text = R"({"groups":[{"id":1,"name":"G","categories":[{"id":7,)"
+                                 R"("name":"Sights"}]}],"markers":[)" +
+                                 std::string(markers) + "]}";
+        ASSERT_TRUE(database.parse(text, kSourceMapGenie, {}));
+    };
+    load(R"({"id":1,"catId":7,"title":"Card Shop","desc":"x"},)"
+         R"({"id":2,"catId":7,"title":"Pier","desc":"Behind the CARD stand"})");
+    EXPECT_EQ(search(*state, u"card", u"", false, DataSource::MapGenie),
+              (std::vector<MarkerRef>{{kSourceMapGenie, 0}, {kSourceMapGenie, 1}}));
+    load(R"({"id":3,"catId":7,"title":"Mural","desc":""})");
+    EXPECT_EQ(database.searchText.markerCount(), 1u);
+    EXPECT_TRUE(search(*state, u"card", u"", false, DataSource::MapGenie).empty());
+    EXPECT_EQ(search(*state, u"MURAL", u"", false, DataSource::MapGenie),
+              (std::vector<MarkerRef>{{kSourceMapGenie, 0}}));
+    EXPECT_EQ(search(*state, u"sights", u"", false, DataSource::MapGenie),
+              (std::vector<MarkerRef>{{kSourceMapGenie, 0}}));
+}
+
 TEST(SearchMarkers, RunsFromTheMenuOnlyWhenDirty) {
     auto state = test::makeState();
     state->menuTab = MenuTab::Search;
