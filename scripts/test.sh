@@ -10,18 +10,21 @@ scripts/deps.sh
 scripts/format.sh --check
 
 jobs=$(nproc)
+# The native end-to-end scenarios mostly wait on the stand-in's clock and share nothing, so the
+# native tests run three per core.
+native_jobs=$(( jobs * 3 ))
 run_ctest() {
-    local preset=$1
-    shift
-    echo "== ctest ($preset) =="
-    ctest --preset "$preset" -j "$jobs" "$@"
+    local preset=$1 parallel=$2
+    shift 2
+    echo "== ctest ($preset) at $(( $(date +%s) - start )) s =="
+    ctest --preset "$preset" -j "$parallel" "$@"
 }
 
 scripts/build.sh linux
-run_ctest linux
+run_ctest linux "$native_jobs"
 
 scripts/build.sh linux-asan
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest linux-asan
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest linux-asan "$native_jobs"
 
 # Under TSan only the programs of the tests labelled "threads" are built and run.
 cmake --preset linux-tsan -DKMAP_WERROR=$([[ ${CI:-} == true ]] && echo ON || echo OFF) >/dev/null
@@ -41,18 +44,19 @@ for program in KarvonaNativeMap karvona-standin karvona-hostcheck karvona-nohost
     fi
 done
 cmake --build build/linux-tsan -j "$jobs" "${build_args[@]}"
-TSAN_OPTIONS=halt_on_error=1 run_ctest linux-tsan -L threads
+TSAN_OPTIONS=halt_on_error=1 run_ctest linux-tsan "$native_jobs" -L threads
 
 scripts/build.sh windows
 # Also starts the one wine server that all Windows tests share.
 source scripts/wine-env.sh
-run_ctest windows -LE e2e
+run_ctest windows "$jobs" -LE e2e
 # The end-to-end runs share one X display: their windows, focus and screenshots must not mix.
-echo "== ctest (windows, end-to-end, one at a time) =="
+echo "== ctest (windows, end-to-end, one at a time) at $(( $(date +%s) - start )) s =="
 ctest --preset windows -L e2e -j 1
 wineserver -k >/dev/null 2>&1 || true
 
 if [[ ${KMAP_SKIP_FUZZ:-} != 1 ]]; then
+    echo "== fuzz at $(( $(date +%s) - start )) s =="
     scripts/build.sh fuzz
     scripts/fuzz.sh "${KMAP_FUZZ_SECONDS:-10}"
 fi

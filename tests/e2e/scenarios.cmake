@@ -16,7 +16,7 @@ if(TARGET karvona-standin)
         # Each scenario has its own time limit (at most 600 s); this only catches a hang.
         # Windows scenarios share the one screen (windows, foreground, screenshots).
         set_tests_properties(e2e_scenario_${name} PROPERTIES LABELS "e2e;threads" TIMEOUT 300
-                             RESOURCE_LOCK display)
+                             ${e2e_screen_lock})
     endforeach()
     file(GLOB invalid_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/invalid/*.scenario)
     foreach(scenario IN LISTS invalid_files)
