@@ -55,6 +55,32 @@ bool isReadOnlyFile(const std::filesystem::path& path) {
            (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+namespace {
+
+// Renames `from` over `to`. Another program that has `to` open without sharing deletion (an
+// editor or a virus scanner reading it, a tool watching the file) makes the rename fail for as
+// long as it holds the file: that is tried again for about a third of a second before the
+// save counts as failed.
+bool moveOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+    DWORD pause = 10;
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(from.c_str(), to.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return true;
+        }
+        const DWORD error = GetLastError();
+        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+                          error == ERROR_LOCK_VIOLATION;
+        if (!held || attempt == 5) {
+            return false;
+        }
+        Sleep(pause);
+        pause *= 2;
+    }
+}
+
+}  // namespace
+
 bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
     // Not every system refuses a rename over a read-only file, so it is refused here.
     if (isReadOnlyFile(path)) {
@@ -70,8 +96,7 @@ bool replaceFileAtomically(const std::filesystem::path& path, std::string_view b
     }
     const bool ok = writeAll(file, bytes) && FlushFileBuffers(file);
     CloseHandle(file);
-    if (!ok || !MoveFileExW(temp.c_str(), path.c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!ok || !moveOver(temp, path)) {
         DeleteFileW(temp.c_str());
         return false;
     }

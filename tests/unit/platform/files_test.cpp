@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
 
 #include "scratch_folder.h"
 
@@ -86,6 +90,39 @@ TEST(Files, AReplacedFileKeepsItsPermissions) {
     const auto mode = std::filesystem::status(file).permissions();
     ASSERT_TRUE(replaceFileAtomically(file, "new"));
     EXPECT_EQ(std::filesystem::status(file).permissions(), mode);
+}
+
+TEST(Files, AReplaceWaitsBrieflyForAReaderThatHoldsTheFile) {
+    // A reader such as an editor or a virus scanner holds the file open (on Windows without
+    // sharing deletion, so the rename over it fails while it is open).
+    const auto folder = freshScratchFolder("files-held");
+    const auto file = folder / "KarvonaNativeMap.ini";
+    ASSERT_TRUE(replaceFileAtomically(file, "old"));
+    {
+        std::optional<std::ifstream> reader(std::in_place, file, std::ios::binary);
+        ASSERT_TRUE(reader->is_open());
+        std::thread closer([&reader] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            reader.reset();
+        });
+        const bool replaced = replaceFileAtomically(file, "new");
+        closer.join();
+        EXPECT_TRUE(replaced);
+        EXPECT_EQ(readWholeFile(file).value_or("<missing>"), "new");
+    }
+    // A reader that keeps it open: the save fails on Windows and keeps the old file whole.
+    std::ifstream reader(file, std::ios::binary);
+    ASSERT_TRUE(reader.is_open());
+    const bool replaced = replaceFileAtomically(file, "newer");
+    reader.close();
+#ifdef _WIN32
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(readWholeFile(file).value_or("<missing>"), "new");
+#else
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(readWholeFile(file).value_or("<missing>"), "newer");
+#endif
+    EXPECT_EQ(listFolder(folder).size(), 1u);  // no temporary file left
 }
 
 }  // namespace
