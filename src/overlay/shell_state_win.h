@@ -67,6 +67,9 @@ struct OverlayRenderer {
     // or atlas skips the commands that need it.
     void replay(ID2D1DeviceContext* context, const IconAtlasManager& atlases,
                 const DrawList& list) const;
+    void replayCommand(ID2D1DeviceContext* context, const IconAtlasManager& atlases,
+                       const DrawList& list, const DrawCommand& command, int& clipDepth) const;
+    mutable DrawList pinScratch;  // one pin's primitives during the replay
 };
 
 enum class Presentation { None, Composition, Layered };
