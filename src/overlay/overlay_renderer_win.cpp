@@ -145,17 +145,27 @@ bool OverlayRenderer::createResources(ID2D1Factory1* factory, ID2D1DeviceContext
         releaseCom(d2dFactory);
         d2dFactory = factory;
     }
-    if (factory == nullptr || context == nullptr) {
+    if (factory == nullptr || context == nullptr || !createTextFormats()) {
         return false;
     }
-    const HRESULT result = DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                               reinterpret_cast<IUnknown**>(&writeFactory));
-    if (FAILED(result) || writeFactory == nullptr) {
-        logFailedCall("DWriteCreateFactory", result);
-        writeFactory = nullptr;
-        return false;
+    releaseCom(brush);
+    context->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f), &brush);
+    return brush != nullptr;
+}
+
+bool OverlayRenderer::createTextFormats() {
+    if (writeFactory == nullptr) {
+        const HRESULT result =
+            DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                reinterpret_cast<IUnknown**>(&writeFactory));
+        if (FAILED(result) || writeFactory == nullptr) {
+            logFailedCall("DWriteCreateFactory", result);
+            writeFactory = nullptr;
+            return false;
+        }
     }
     fontFamily = chooseFontFamily(writeFactory);
+    releaseCom(symbolFallback);
     symbolFallback = makeSymbolFallback(writeFactory);
     makeTextFormat(15.5f, 700, DWRITE_TEXT_ALIGNMENT_LEADING, DWRITE_PARAGRAPH_ALIGNMENT_CENTER,
                    false, titleFormat);
@@ -169,9 +179,7 @@ bool OverlayRenderer::createResources(ID2D1Factory1* factory, ID2D1DeviceContext
                    false, buttonFormat);
     makeTextFormat(12.5f, 400, DWRITE_TEXT_ALIGNMENT_LEADING, DWRITE_PARAGRAPH_ALIGNMENT_NEAR, true,
                    bodyFormat);
-    releaseCom(brush);
-    context->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f), &brush);
-    return brush != nullptr;
+    return true;
 }
 
 void OverlayRenderer::makeTextFormat(float size, int weight, int textAlignment,
