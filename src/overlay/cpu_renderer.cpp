@@ -36,9 +36,7 @@ inline void blendPaint(uint32_t& pixel, const Paint& paint, float coverage) {
     const float g = paint.g * coverage + static_cast<float>((pixel >> 8) & 0xFF) * keep;
     const float r = paint.r * coverage + static_cast<float>((pixel >> 16) & 0xFF) * keep;
     const float a = alpha + static_cast<float>(pixel >> 24) * keep;
-    auto byte = [](float value) {
-        return static_cast<uint32_t>(std::min(value + 0.5f, 255.0f));
-    };
+    auto byte = [](float value) { return static_cast<uint32_t>(std::min(value + 0.5f, 255.0f)); };
     pixel = byte(b) | (byte(g) << 8) | (byte(r) << 16) | (byte(a) << 24);
 }
 
@@ -85,7 +83,8 @@ PixelBox boxOf(const Canvas& canvas, float left, float top, float right, float b
         return box;  // also NaN
     }
     auto clampTo = [](float value, int low, int high) {
-        return static_cast<int>(std::clamp(value, static_cast<float>(low), static_cast<float>(high)));
+        return static_cast<int>(
+            std::clamp(value, static_cast<float>(low), static_cast<float>(high)));
     };
     box.left = clampTo(std::floor(left) - 1.0f, canvas.clipLeft, canvas.clipRight);
     box.top = clampTo(std::floor(top) - 1.0f, canvas.clipTop, canvas.clipBottom);
@@ -190,10 +189,9 @@ void drawRect(Canvas& canvas, const DrawCommand& command, float scale, bool stro
                 const float py = y - 0.5f;
                 const float outer =
                     boxCoverage(px, py, left - half, top - half, right + half, bottom + half);
-                const float inner =
-                    hollow ? boxCoverage(px, py, left + half, top + half, right - half,
-                                         bottom - half)
-                           : 0.0f;
+                const float inner = hollow ? boxCoverage(px, py, left + half, top + half,
+                                                         right - half, bottom - half)
+                                           : 0.0f;
                 return outer - inner;
             });
 }
@@ -351,8 +349,8 @@ void CpuRenderer::setAtlas(int atlas, const PixelImage* image) {
     sprites.clear();
 }
 
-void CpuRenderer::render(const DrawList& list, uint32_t* pixels, int width, int height,
-                         float scale, TextImageSource* texts) {
+void CpuRenderer::render(const DrawList& list, uint32_t* pixels, int width, int height, float scale,
+                         TextImageSource* texts) {
     if (pixels == nullptr || width <= 0 || height <= 0) {
         return;
     }
@@ -397,9 +395,9 @@ void CpuRenderer::drawCommand(Canvas& canvas, const DrawList& list, const DrawCo
                 break;
             }
             const TextImage* image = texts->textImage(command, text, scale);
-            if (image == nullptr || image->image.pixels.size() < static_cast<size_t>(
-                                                                     image->image.width) *
-                                                                     image->image.height) {
+            if (image == nullptr ||
+                image->image.pixels.size() <
+                    static_cast<size_t>(image->image.width) * image->image.height) {
                 break;
             }
             const int left = static_cast<int>(std::lround(command.x0 * scale));
@@ -415,16 +413,16 @@ void CpuRenderer::drawCommand(Canvas& canvas, const DrawList& list, const DrawCo
         }
         case DrawKind::PushClip: {
             clipStack.push_back(canvas);
-            // Aliased: a pixel belongs to the clip when its centre lies inside.
+            // Aliased: a pixel belongs to the clip when its centre lies inside, left and top
+            // edges included.
             auto edge = [scale](float value) {
-                const float pixel = std::floor(value * scale + 0.5f);
+                const float pixel = std::ceil(value * scale - 0.5f);
                 return static_cast<int>(std::clamp(pixel, -1.0e9f, 1.0e9f));
             };
             canvas.clipLeft = std::max(canvas.clipLeft, edge(std::min(command.x0, command.x1)));
             canvas.clipTop = std::max(canvas.clipTop, edge(std::min(command.y0, command.y1)));
             canvas.clipRight = std::min(canvas.clipRight, edge(std::max(command.x0, command.x1)));
-            canvas.clipBottom =
-                std::min(canvas.clipBottom, edge(std::max(command.y0, command.y1)));
+            canvas.clipBottom = std::min(canvas.clipBottom, edge(std::max(command.y0, command.y1)));
             canvas.clipRight = std::max(canvas.clipRight, canvas.clipLeft);
             canvas.clipBottom = std::max(canvas.clipBottom, canvas.clipTop);
             break;

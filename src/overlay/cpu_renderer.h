@@ -75,7 +75,7 @@ private:
         std::vector<uint16_t> spans;  // per row: first and one past the last non-empty pixel
     };
     struct SpriteKey {
-        uint32_t color = 0;  // 8-bit r, g, b and the opacity
+        uint32_t color = 0;   // 8-bit r, g, b and the opacity
         uint32_t radius = 0;  // eighths of a DIP
         uint32_t scale = 0;   // bits of the float
         float source[4] = {};

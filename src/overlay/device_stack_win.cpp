@@ -339,8 +339,8 @@ DeviceInfo shell::deviceInfo(const OverlayShell& shell) {
             break;
         case Presentation::Layered:
             info.presentation = "layered";
-            info.canDraw = (shell.cpuRendering || shell.d2dContext != nullptr) &&
-                           shell.dibPixels != nullptr;
+            info.canDraw =
+                (shell.cpuRendering || shell.d2dContext != nullptr) && shell.dibPixels != nullptr;
             break;
         case Presentation::None:
             break;

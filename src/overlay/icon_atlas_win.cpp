@@ -74,8 +74,7 @@ ID2D1Bitmap* IconAtlasManager::loadAtlas(ID2D1DeviceContext* context,
 
 namespace {
 
-bool decodePixels(IWICImagingFactory* factory, const std::filesystem::path& path,
-                  PixelImage& out) {
+bool decodePixels(IWICImagingFactory* factory, const std::filesystem::path& path, PixelImage& out) {
     out = PixelImage{};
     std::error_code error;
     if (!std::filesystem::exists(path, error) || error) {
@@ -104,8 +103,7 @@ bool decodePixels(IWICImagingFactory* factory, const std::filesystem::path& path
     }
     if (SUCCEEDED(result) && width > 0 && height > 0 && width <= 16384 && height <= 16384) {
         out.pixels.resize(static_cast<size_t>(width) * height);
-        result = converter->CopyPixels(nullptr, width * 4,
-                                       static_cast<UINT>(out.pixels.size() * 4),
+        result = converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(out.pixels.size() * 4),
                                        reinterpret_cast<BYTE*>(out.pixels.data()));
         out.width = static_cast<int>(width);
         out.height = static_cast<int>(height);

@@ -215,7 +215,8 @@ void OverlayWindow::frameLoop() {
         runFrame(now / 1e9, dt);
         previous = now;
         if (visible && shell::presentationNeedsPacing(*shell)) {
-            platform::sleepMilliseconds(pacer.waitMilliseconds(now / 1e9, steadyNanoseconds() / 1e9));
+            platform::sleepMilliseconds(
+                pacer.waitMilliseconds(now / 1e9, steadyNanoseconds() / 1e9));
         }
     }
 }

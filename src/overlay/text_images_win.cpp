@@ -58,9 +58,8 @@ public:
                                            const DWRITE_GLYPH_RUN_DESCRIPTION*,
                                            IUnknown*) override {
         IDWriteGlyphRunAnalysis* analysis = nullptr;
-        if (FAILED(factory->CreateGlyphRunAnalysis(glyphRun, scale, nullptr,
-                                                   DWRITE_RENDERING_MODE_NATURAL, mode, x, y,
-                                                   &analysis)) ||
+        if (FAILED(factory->CreateGlyphRunAnalysis(
+                glyphRun, scale, nullptr, DWRITE_RENDERING_MODE_NATURAL, mode, x, y, &analysis)) ||
             analysis == nullptr) {
             return S_OK;  // a run that cannot be drawn leaves the others
         }
@@ -133,8 +132,8 @@ const TextImage* TextImageCache::textImage(const DrawCommand& command, std::u16s
         key.push_back(static_cast<char16_t>(value >> 16));
     };
     put(static_cast<uint32_t>(command.style) | (static_cast<uint32_t>(command.textOptions) << 8));
-    put(byteOf(command.color.r) | (byteOf(command.color.g) << 8) |
-        (byteOf(command.color.b) << 16) | (static_cast<uint32_t>(byteOf(command.color.a)) << 24));
+    put(byteOf(command.color.r) | (byteOf(command.color.g) << 8) | (byteOf(command.color.b) << 16) |
+        (static_cast<uint32_t>(byteOf(command.color.a)) << 24));
     put(bitsOf(command.x1 - command.x0));
     put(bitsOf(command.y1 - command.y0));
     put(bitsOf(scale));

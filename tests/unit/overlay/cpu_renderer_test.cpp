@@ -37,38 +37,66 @@ TEST_F(CpuReplay, ShapesCoverTheirPixelsWithAntiAliasedEdges) {
         int highAlpha;
     };
     const Case cases[] = {
-        {"disc centre", [](DrawList& l) { l.fillCircle(20, 20, 8, colorOf(kWhite, 1.0f)); }, 20,
-         20, 255, 255},
+        {"disc centre", [](DrawList& l) { l.fillCircle(20, 20, 8, colorOf(kWhite, 1.0f)); }, 20, 20,
+         255, 255},
         {"disc outside", [](DrawList& l) { l.fillCircle(20, 20, 8, colorOf(kWhite, 1.0f)); }, 29,
          20, 0, 0},
-        {"disc edge", [](DrawList& l) { l.fillCircle(20.5f, 20.5f, 8, colorOf(kWhite, 1.0f)); },
-         28, 20, 100, 155},
-        {"ring hole", [](DrawList& l) { l.strokeCircle(20, 20, 8, colorOf(kWhite, 1.0f), 2); },
-         20, 20, 0, 0},
-        {"ring line", [](DrawList& l) { l.strokeCircle(20.5f, 20.5f, 8, colorOf(kWhite, 1.0f), 2); },
-         28, 20, 255, 255},
-        {"rect half pixel", [](DrawList& l) { l.fillRect(Rect{10.5f, 10, 20, 20}, colorOf(kWhite, 1.0f)); },
+        {"disc edge", [](DrawList& l) { l.fillCircle(20.5f, 20.5f, 8, colorOf(kWhite, 1.0f)); }, 28,
+         20, 100, 155},
+        {"ring hole", [](DrawList& l) { l.strokeCircle(20, 20, 8, colorOf(kWhite, 1.0f), 2); }, 20,
+         20, 0, 0},
+        {"ring line",
+         [](DrawList& l) { l.strokeCircle(20.5f, 20.5f, 8, colorOf(kWhite, 1.0f), 2); }, 28, 20,
+         255, 255},
+        {"rect half pixel",
+         [](DrawList& l) {
+             l.fillRect(Rect{10.5f, 10, 20, 20}, colorOf(kWhite, 1.0f));
+         },
          10, 15, 120, 135},
-        {"rect inside", [](DrawList& l) { l.fillRect(Rect{10.5f, 10, 20, 20}, colorOf(kWhite, 1.0f)); },
+        {"rect inside",
+         [](DrawList& l) {
+             l.fillRect(Rect{10.5f, 10, 20, 20}, colorOf(kWhite, 1.0f));
+         },
          19, 19, 255, 255},
-        {"rect right end", [](DrawList& l) { l.fillRect(Rect{10.5f, 10, 20, 20}, colorOf(kWhite, 1.0f)); },
+        {"rect right end",
+         [](DrawList& l) {
+             l.fillRect(Rect{10.5f, 10, 20, 20}, colorOf(kWhite, 1.0f));
+         },
          20, 15, 0, 0},
-        {"frame border", [](DrawList& l) { l.strokeRect(Rect{10, 10, 40, 30}, colorOf(kWhite, 1.0f), 2); },
+        {"frame border",
+         [](DrawList& l) {
+             l.strokeRect(Rect{10, 10, 40, 30}, colorOf(kWhite, 1.0f), 2);
+         },
          10, 20, 255, 255},
-        {"frame inside", [](DrawList& l) { l.strokeRect(Rect{10, 10, 40, 30}, colorOf(kWhite, 1.0f), 2); },
+        {"frame inside",
+         [](DrawList& l) {
+             l.strokeRect(Rect{10, 10, 40, 30}, colorOf(kWhite, 1.0f), 2);
+         },
          25, 20, 0, 0},
-        {"rounded corner cut", [](DrawList& l) { l.fillRoundedRect(Rect{10, 10, 50, 40}, 8, colorOf(kWhite, 1.0f)); },
+        {"rounded corner cut",
+         [](DrawList& l) {
+             l.fillRoundedRect(Rect{10, 10, 50, 40}, 8, colorOf(kWhite, 1.0f));
+         },
          10, 10, 0, 0},
-        {"rounded edge", [](DrawList& l) { l.fillRoundedRect(Rect{10, 10, 50, 40}, 8, colorOf(kWhite, 1.0f)); },
+        {"rounded edge",
+         [](DrawList& l) {
+             l.fillRoundedRect(Rect{10, 10, 50, 40}, 8, colorOf(kWhite, 1.0f));
+         },
          10, 25, 255, 255},
-        {"rounded outline", [](DrawList& l) { l.strokeRoundedRect(Rect{10, 10, 50, 40}, 8, colorOf(kWhite, 1.0f), 2); },
+        {"rounded outline",
+         [](DrawList& l) {
+             l.strokeRoundedRect(Rect{10, 10, 50, 40}, 8, colorOf(kWhite, 1.0f), 2);
+         },
          30, 25, 0, 0},
-        {"rounded outline top", [](DrawList& l) { l.strokeRoundedRect(Rect{10.5f, 10.5f, 50, 40}, 8, colorOf(kWhite, 1.0f), 2); },
+        {"rounded outline top",
+         [](DrawList& l) {
+             l.strokeRoundedRect(Rect{10.5f, 10.5f, 50, 40}, 8, colorOf(kWhite, 1.0f), 2);
+         },
          30, 10, 255, 255},
         {"line middle", [](DrawList& l) { l.line(10, 50.5f, 60, 50.5f, colorOf(kWhite, 1.0f), 3); },
          35, 50, 255, 255},
-        {"line beyond its flat end", [](DrawList& l) { l.line(10, 50.5f, 60, 50.5f, colorOf(kWhite, 1.0f), 3); },
-         61, 50, 0, 0},
+        {"line beyond its flat end",
+         [](DrawList& l) { l.line(10, 50.5f, 60, 50.5f, colorOf(kWhite, 1.0f), 3); }, 61, 50, 0, 0},
         {"diagonal line", [](DrawList& l) { l.line(0, 0, 79, 79, colorOf(kWhite, 1.0f), 2); }, 40,
          40, 255, 255},
         {"diagonal line off", [](DrawList& l) { l.line(0, 0, 79, 79, colorOf(kWhite, 1.0f), 2); },
@@ -237,8 +265,7 @@ TEST_F(CpuReplay, TextsBlitTheirImageAtTheLayoutAndClipWhenAsked) {
     FakeTexts texts;
     DrawList list;
     list.text(u"Free", Rect{10, 10, 30, 20}, TextStyle::Label, colorOf(kWhite, 1.0f));
-    list.text(u"Clipped", Rect{10, 40, 30, 50}, TextStyle::Label, colorOf(kWhite, 1.0f),
-              kTextClip);
+    list.text(u"Clipped", Rect{10, 40, 30, 50}, TextStyle::Label, colorOf(kWhite, 1.0f), kTextClip);
     list.text(u"", Rect{10, 60, 30, 70}, TextStyle::Label, colorOf(kWhite, 1.0f));
     render(list, 1.0f, &texts);
     ASSERT_EQ(texts.seen.size(), 2u);  // an empty text asks for nothing
@@ -272,7 +299,7 @@ TEST_F(CpuReplay, ScaleMapsDipsToPixelsAndBadInputDrawsNothing) {
     bad.fillRect(Rect{-1e30f, -1e30f, 1e30f, 1e30f}, colorOf(kWhite, 0.0f));
     bad.line(5, 5, 5, 5, colorOf(kWhite, 1.0f), 3);
     bad.pin(nan, 10, 8, colorOf(kWhite, 1.0f), 0, 0, Rect{});
-    bad.bitmap(1, Rect{0, 0, 10, 10}, Rect{0, 0, 4, 4}, 1.0f);     // no atlas set
+    bad.bitmap(1, Rect{0, 0, 10, 10}, Rect{0, 0, 4, 4}, 1.0f);  // no atlas set
     render(bad);
     EXPECT_EQ(renderer.spriteCount(), 0u);
     EXPECT_EQ(at(10, 10), 0u);
