@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
                               step.command == "dpi" || step.command == "slow_draw" ||
                               step.command == "expect_device_contexts";
         options.clockHook = options.clockHook || step.command == "clock_ahead";
-        options.presentCounter = options.presentCounter || step.command == "screenshot";
+        options.presentCounter =
+            options.presentCounter || step.command == "screenshot" || step.command == "log_frames";
     }
     Game game;
     options.beforePlugin = [&](std::string& why) {

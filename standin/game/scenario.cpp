@@ -417,6 +417,7 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
         {"slow_draw", "i", false, false, "slow_draw MILLISECONDS (0: no delay)"},
         {"write_file", "w s", false, false, "write_file RELATIVE_PATH \"CONTENT\""},
         {"log", "s", false, false, "log \"TEXT\""},
+        {"log_frames", "", false, false, "log_frames"},
         {"expect_log", "s", false, true, "expect_log \"TEXT\" [within SECONDS]"},
         {"expect_no_log", "s", false, false, "expect_no_log \"TEXT\""},
         {"expect_notification", "s", false, true, "expect_notification \"TEXT\" [within SECONDS]"},

@@ -488,6 +488,11 @@ private:
             return windowAction(slowDraw(static_cast<unsigned>(a[0].number), error));
         } else if (c == "log") {
             progress_ << "standin: " << a[0].text << "\n";
+        } else if (c == "log_frames") {
+            char line[96];
+            std::snprintf(line, sizeof line, "standin: %llu overlay frames shown at %.3f s\n",
+                          static_cast<unsigned long long>(framesShown().count), game_.now());
+            progress_ << line;
         }
         return Action::Done;
     }

@@ -54,8 +54,7 @@ void panels(DrawList& list) {
     list.text(u"3 left · 4/7 collected", Rect{22, 152, 220, 170}, TextStyle::Centered,
               colorOf(kWhite, 1.0f));
     list.text(u"Group A", Rect{44, 172, 220, 192}, TextStyle::Label, colorOf(232, 238, 248, 1.0f));
-    list.text(u"small print", Rect{44, 192, 220, 208}, TextStyle::Small,
-              colorOf(kWhite, 0.8f));
+    list.text(u"small print", Rect{44, 192, 220, 208}, TextStyle::Small, colorOf(kWhite, 0.8f));
     list.fillRect(Rect{44, 210, 220, 212}, colorOf(43, 56, 80, 0.9f));
     list.fillRect(Rect{44, 210, 120.5f, 212}, colorOf(kTeal, 1.0f));
     list.fillRoundedRect(Rect{30, 220, 110, 244}, 6, colorOf(22, 29, 45, 0.92f));
@@ -119,8 +118,8 @@ TEST_F(RendererAgreement, BothRenderersDrawTheSamePictureWithinTheTolerance) {
         const char* name;
         void (*add)(DrawList&);
     };
-    const Case cases[] = {{"pins", pins}, {"panels and texts", panels},
-                          {"primitives, bitmaps, clips", primitives}};
+    const Case cases[] = {
+        {"pins", pins}, {"panels and texts", panels}, {"primitives, bitmaps, clips", primitives}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DrawList list;
@@ -149,9 +148,10 @@ TEST_F(RendererAgreement, BothRenderersDrawTheSamePictureWithinTheTolerance) {
         }
         const double mean = static_cast<double>(total) / (static_cast<double>(inked) * 4);
         const double farShare = static_cast<double>(far) / static_cast<double>(inked);
-        std::printf("%s: mean difference %.3f levels per channel, %.4f of the pixels more than "
-                    "%d levels off, %ld pixels drawn by either\n",
-                    c.name, mean, farShare, kFar, inked);
+        std::printf(
+            "%s: mean difference %.3f levels per channel, %.4f of the pixels more than "
+            "%d levels off, %ld pixels drawn by either\n",
+            c.name, mean, farShare, kFar, inked);
         EXPECT_GT(inked, 2000) << "(almost) nothing drawn: no comparison";
         EXPECT_LE(mean, kMeanTolerance);
         EXPECT_LE(farShare, kFarShare);
