@@ -15,6 +15,7 @@
 #include "mapcam/map_view.h"
 #include "mapcam/native_map_cam.h"
 #include "module_image.h"
+#include "overlay/cpu_renderer.h"
 #include "ui/frame.h"
 #include "ui/overlay_state.h"
 
@@ -185,6 +186,46 @@ void BM_NearbyHudFrame(benchmark::State& run) {
     measure(run, *world, [&] { drawFrame(state, world->player, 1920.0f, 1080.0f); });
 }
 BENCHMARK(BM_NearbyHudFrame)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The CPU renderer's replay of the 10,000-marker frame's draw list into a 1920 x 1080 frame
+// (pins with category icons from a 256 x 16 atlas, 4,680 on screen), against clearing the
+// frame alone (BM_ClearFrameOnly) in the same run.
+void BM_CpuReplay(benchmark::State& run) {
+    auto world = makeWorld(static_cast<int>(run.range(0)));
+    if (world == nullptr) {
+        run.SkipWithError("module image could not be created");
+        return;
+    }
+    OverlayState& state = *world->state;
+    auto& categories = state.markers.databaseOf(kSourceMapGenie).categories;
+    for (size_t c = 0; c < categories.size(); ++c) {
+        categories[c].iconRect = {static_cast<int>(c % 16) * 16, 0, 16, 16};
+    }
+    state.atlasMask = 2u;
+    PixelImage atlas;
+    atlas.width = 256;
+    atlas.height = 16;
+    atlas.pixels.assign(256 * 16, 0xFFC08040u);
+    CpuRenderer renderer;
+    renderer.setAtlas(1, &atlas);
+    frame(*world, 1.0);
+    std::vector<uint32_t> pixels(1920u * 1080u);
+    measure(run, *world,
+            [&] { renderer.render(state.drawList, pixels.data(), 1920, 1080, 1.0f, nullptr); });
+    run.counters["sprites"] = static_cast<double>(renderer.spriteCount());
+}
+BENCHMARK(BM_CpuReplay)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_ClearFrameOnly(benchmark::State& run) {
+    std::vector<uint32_t> pixels(1920u * 1080u);
+    CpuRenderer renderer;
+    DrawList empty;
+    for (auto _ : run) {
+        renderer.render(empty, pixels.data(), 1920, 1080, 1.0f, nullptr);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+BENCHMARK(BM_ClearFrameOnly)->Unit(benchmark::kMillisecond);
 
 // Baseline: the projection of every marker, nothing else.
 void BM_ProjectionOnly(benchmark::State& run) {

@@ -50,6 +50,7 @@ struct Settings {
     float menu_opacity{};
     int32_t sync_delay_ms{};
     bool progress_backups{};  // daily copies of progress.json and learned_items.txt
+    bool layered_direct2d{};  // the layered presentation drawn by Direct2D, not the CPU
 
     // [calibration]
     double offset_wx{};  // world metres

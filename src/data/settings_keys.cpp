@@ -145,6 +145,7 @@ constexpr SettingKey kSettingKeys[] = {
     single(Overlay, "menu_opacity", &Settings::menu_opacity, 0.94f).clamped(0.4, 1.0),
     integer(Overlay, "sync_delay_ms", &Settings::sync_delay_ms, 40).clamped(-50, 150),
     flag(Overlay, "progress_backups", &Settings::progress_backups, true).onlyWhenSet(),
+    flag(Overlay, "layered_direct2d", &Settings::layered_direct2d, false).onlyWhenSet(),
 
     real(Calibration, "offset_wx", &Settings::offset_wx, 0.0, "%.2f").clamped(-500, 500),
     real(Calibration, "offset_wy", &Settings::offset_wy, 0.0, "%.2f").clamped(-500, 500),

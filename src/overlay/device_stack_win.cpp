@@ -153,7 +153,43 @@ bool resizeCompositionTarget(OverlayShell& shell) {
     return true;
 }
 
+// The layered presentation drawn by the CPU renderer: a DIB section, the atlases as pixels and
+// the text formats; no Direct3D or Direct2D device.
+bool createCpuStack(OverlayShell& shell, const std::filesystem::path& dataFolder) {
+    releaseCom(shell.dxgiDevice);
+    releaseCom(shell.d3dContext);
+    releaseCom(shell.d3dDevice);
+    shell.cpuRendering = true;
+    shell.dpi = acceptedDpi(static_cast<HWND>(shell.window));
+    if (!createCpuLayeredTarget(shell)) {
+        return false;
+    }
+    loadAtlasPixels(dataFolder, shell.atlasPixels);
+    for (int atlas = 0; atlas < 2; ++atlas) {
+        const PixelImage& image = shell.atlasPixels[atlas];
+        shell.cpuRenderer.setAtlas(atlas, image.pixels.empty() ? nullptr : &image);
+    }
+    shell.renderer.createTextFormats();
+    shell.textImages.clear();
+    shell.textImages.renderer = &shell.renderer;
+    return true;
+}
+
 }  // namespace
+
+void shell::setLayeredDirect2d(OverlayShell& shell, bool direct2d) {
+    shell.layeredDirect2d = direct2d;
+}
+
+double shell::displayRefreshHz(const OverlayShell&) {
+    DEVMODEW mode = {};
+    mode.dmSize = sizeof(mode);
+    if (EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode) &&
+        mode.dmDisplayFrequency > 1) {
+        return static_cast<double>(mode.dmDisplayFrequency);  // 0 and 1: the hardware default
+    }
+    return 60.0;
+}
 
 void logFailedCall(const char* call, long result) {
     logMessage("%s failed: 0x%08lX", call, static_cast<unsigned long>(result));
@@ -194,6 +230,12 @@ bool shell::createDevice(OverlayShell& shell, int width, int height,
     } else {
         dropComposition(shell);
         shell.presentation = Presentation::Layered;
+        if (!shell.layeredDirect2d) {
+            // The CPU renderer draws the layered frames: the device was needed only to ask
+            // for a composition swap chain.
+            releaseTemporaries();
+            return createCpuStack(shell, dataFolder);
+        }
     }
 
     D2D1_FACTORY_OPTIONS options = {};
@@ -224,6 +266,13 @@ bool shell::createDevice(OverlayShell& shell, int width, int height,
 
 bool shell::resizeTarget(OverlayShell& shell, int width, int height) {
     const bool layered = shell.presentation == Presentation::Layered;
+    if (layered && shell.cpuRendering) {
+        shell.width = std::max(width, 64);
+        shell.height = std::max(height, 64);
+        shell.lastPresentedValid = false;
+        shell.dpi = acceptedDpi(static_cast<HWND>(shell.window));
+        return createCpuLayeredTarget(shell);
+    }
     if ((!layered && shell.swapChain == nullptr) || shell.d2dContext == nullptr) {
         return false;
     }
@@ -246,8 +295,15 @@ bool shell::resizeTarget(OverlayShell& shell, int width, int height) {
 }
 
 void shell::releaseDevice(OverlayShell& shell) {
+    shell.textImages.clear();
+    shell.textImages.renderer = nullptr;
     shell.renderer.releaseResources();
     shell.atlases.release();
+    shell.cpuRenderer.setAtlas(0, nullptr);
+    shell.cpuRenderer.setAtlas(1, nullptr);
+    shell.atlasPixels[0] = PixelImage{};
+    shell.atlasPixels[1] = PixelImage{};
+    shell.cpuRendering = false;
     if (shell.frameLatencyWaitable != nullptr) {
         CloseHandle(static_cast<HANDLE>(shell.frameLatencyWaitable));
         shell.frameLatencyWaitable = nullptr;
@@ -283,7 +339,8 @@ DeviceInfo shell::deviceInfo(const OverlayShell& shell) {
             break;
         case Presentation::Layered:
             info.presentation = "layered";
-            info.canDraw = shell.d2dContext != nullptr && shell.dibPixels != nullptr;
+            info.canDraw =
+                (shell.cpuRendering || shell.d2dContext != nullptr) && shell.dibPixels != nullptr;
             break;
         case Presentation::None:
             break;
@@ -292,6 +349,10 @@ DeviceInfo shell::deviceInfo(const OverlayShell& shell) {
 }
 
 unsigned shell::atlasMask(const OverlayShell& shell) {
+    if (shell.cpuRendering) {
+        return (shell.atlasPixels[0].pixels.empty() ? 0u : 1u) |
+               (shell.atlasPixels[1].pixels.empty() ? 0u : 2u);
+    }
     return (shell.atlases.gamerskyAtlas != nullptr ? 1u : 0u) |
            (shell.atlases.mapgenieAtlas != nullptr ? 2u : 0u);
 }
@@ -307,13 +368,22 @@ void shell::waitForFrame(OverlayShell& shell) {
 }
 
 FrameResult shell::drawAndPresent(OverlayShell& shell, const DrawList& list) {
+    const bool layered = shell.presentation == Presentation::Layered;
+    if (layered && shell.lastPresentedValid && !shell.presentAll &&
+        list.sameAs(shell.lastPresented)) {
+        return FrameResult::Presented;  // the window shows this frame already
+    }
+    if (layered && shell.cpuRendering) {
+        const FrameResult result = drawCpuLayered(shell, list);
+        shell.lastPresentedValid = result == FrameResult::Presented;
+        if (shell.lastPresentedValid) {
+            shell.lastPresented.copyFrom(list);
+        }
+        return result;
+    }
     ID2D1DeviceContext* context = shell.d2dContext;
     if (context == nullptr) {
         return FrameResult::Failed;
-    }
-    const bool layered = shell.presentation == Presentation::Layered;
-    if (layered && shell.lastPresentedValid && list.sameAs(shell.lastPresented)) {
-        return showLayeredFrame(shell);
     }
     context->BeginDraw();
     context->SetTransform(D2D1::Matrix3x2F::Identity());

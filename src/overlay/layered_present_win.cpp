@@ -1,13 +1,18 @@
 // Presentation through a layered window with per-pixel alpha, for systems without composition
-// swap chains or DirectComposition. Direct2D draws into an offscreen target bitmap; each frame
-// is copied into a CPU-readable bitmap, from there into a DIB section, and shown with
-// UpdateLayeredWindow. The pixels are premultiplied BGRA throughout, which is what
+// swap chains or DirectComposition. The CPU renderer draws each frame into a buffer (or, when
+// the setting asks for it, Direct2D into an offscreen target read back through a CPU-readable
+// bitmap); the rows and columns that differ from the DIB section are copied into it and shown
+// with UpdateLayeredWindowIndirect and that dirty rectangle. A frame equal to the one shown is
+// not shown again: each call rebuilds the window's shape from its alpha, the dearest part of
+// a frame under Wine. The pixels are premultiplied BGRA throughout, which is what
 // UpdateLayeredWindow with AC_SRC_ALPHA expects.
 
 #include <windows.h>
 
 #include <d2d1_1.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "overlay/shell_state_win.h"
@@ -59,13 +64,90 @@ bool createDib(OverlayShell& shell) {
     shell.dibWidth = shell.width;
     shell.dibHeight = shell.height;
     std::memset(bits, 0, static_cast<size_t>(shell.width) * shell.height * 4);
+    shell.frame.assign(static_cast<size_t>(shell.width) * shell.height, 0u);
+    shell.presentAll = true;
     return true;
+}
+
+bool rowsEqual(const uint32_t* a, const uint32_t* b, int width) {
+    return std::memcmp(a, b, static_cast<size_t>(width) * sizeof(uint32_t)) == 0;
+}
+
+// Shows shell.frame: copies the rectangle that differs from the DIB section into it and shows
+// that part; shows nothing when nothing differs and the window was neither shown nor moved.
+FrameResult presentFrame(OverlayShell& shell) {
+    const int width = shell.dibWidth;
+    const int height = shell.dibHeight;
+    if (shell.memoryDc == nullptr || shell.dibPixels == nullptr ||
+        shell.frame.size() != static_cast<size_t>(width) * height) {
+        return FrameResult::Failed;
+    }
+    const uint32_t* next = shell.frame.data();
+    uint32_t* shown = shell.dibPixels;
+    int top = 0;
+    while (top < height && rowsEqual(next + static_cast<size_t>(top) * width,
+                                     shown + static_cast<size_t>(top) * width, width)) {
+        ++top;
+    }
+    if (top == height && !shell.presentAll) {
+        return FrameResult::Presented;
+    }
+    int bottom = height;
+    while (bottom > top && rowsEqual(next + static_cast<size_t>(bottom - 1) * width,
+                                     shown + static_cast<size_t>(bottom - 1) * width, width)) {
+        --bottom;
+    }
+    int left = width;
+    int right = 0;
+    for (int y = top; y < bottom; ++y) {
+        const uint32_t* a = next + static_cast<size_t>(y) * width;
+        const uint32_t* b = shown + static_cast<size_t>(y) * width;
+        int first = 0;
+        while (first < left && a[first] == b[first]) {
+            ++first;
+        }
+        left = std::min(left, first);
+        int last = width;
+        while (last > right && a[last - 1] == b[last - 1]) {
+            --last;
+        }
+        right = std::max(right, last);
+    }
+    for (int y = top; y < bottom && left < right; ++y) {
+        std::memcpy(shown + static_cast<size_t>(y) * width + left,
+                    next + static_cast<size_t>(y) * width + left,
+                    static_cast<size_t>(right - left) * sizeof(uint32_t));
+    }
+    GdiFlush();
+    HWND window = static_cast<HWND>(shell.window);
+    if (window == nullptr) {
+        return FrameResult::Presented;
+    }
+    SIZE size = {width, height};
+    POINT source = {0, 0};
+    BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    RECT dirty = {left, top, right, bottom};
+    UPDATELAYEREDWINDOWINFO info = {};
+    info.cbSize = sizeof(info);
+    info.psize = &size;
+    info.hdcSrc = static_cast<HDC>(shell.memoryDc);
+    info.pptSrc = &source;
+    info.pblend = &blend;
+    info.dwFlags = ULW_ALPHA;
+    info.prcDirty = shell.presentAll || left >= right ? nullptr : &dirty;
+    if (!UpdateLayeredWindowIndirect(window, &info)) {
+        shell.presentAll = true;  // the DIB section holds a frame the window does not show
+        return FrameResult::Failed;
+    }
+    shell.presentAll = false;
+    return FrameResult::Presented;
 }
 
 }  // namespace
 
 void releaseLayeredTarget(OverlayShell& shell) {
     releaseCom(shell.readbackBitmap);
+    shell.frame.clear();
     if (shell.memoryDc != nullptr) {
         HDC memory = static_cast<HDC>(shell.memoryDc);
         if (shell.previousBitmap != nullptr) {
@@ -130,31 +212,32 @@ FrameResult presentLayered(OverlayShell& shell) {
         return FrameResult::Failed;
     }
     const size_t rowBytes = static_cast<size_t>(shell.dibWidth) * 4;
+    if (shell.frame.size() != static_cast<size_t>(shell.dibWidth) * shell.dibHeight) {
+        shell.readbackBitmap->Unmap();
+        return FrameResult::Failed;
+    }
     for (int row = 0; row < shell.dibHeight; ++row) {
-        std::memcpy(reinterpret_cast<uint8_t*>(shell.dibPixels) + row * rowBytes,
+        std::memcpy(shell.frame.data() + static_cast<size_t>(row) * shell.dibWidth,
                     mapped.bits + static_cast<size_t>(row) * mapped.pitch, rowBytes);
     }
     shell.readbackBitmap->Unmap();
-    GdiFlush();
-    return showLayeredFrame(shell);
+    return presentFrame(shell);
 }
 
-FrameResult showLayeredFrame(OverlayShell& shell) {
-    HWND window = static_cast<HWND>(shell.window);
-    if (shell.memoryDc == nullptr) {
+bool createCpuLayeredTarget(OverlayShell& shell) {
+    releaseLayeredTarget(shell);
+    makeWindowLayered(static_cast<HWND>(shell.window));
+    return createDib(shell);
+}
+
+FrameResult drawCpuLayered(OverlayShell& shell, const DrawList& list) {
+    if (shell.dibPixels == nullptr ||
+        shell.frame.size() != static_cast<size_t>(shell.dibWidth) * shell.dibHeight) {
         return FrameResult::Failed;
     }
-    if (window == nullptr) {
-        return FrameResult::Presented;
-    }
-    SIZE size = {shell.dibWidth, shell.dibHeight};
-    POINT source = {0, 0};
-    BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    if (!UpdateLayeredWindow(window, nullptr, nullptr, &size, static_cast<HDC>(shell.memoryDc),
-                             &source, 0, &blend, ULW_ALPHA)) {
-        return FrameResult::Failed;
-    }
-    return FrameResult::Presented;
+    shell.cpuRenderer.render(list, shell.frame.data(), shell.dibWidth, shell.dibHeight,
+                             shell.dpi / 96.0f, &shell.textImages);
+    return presentFrame(shell);
 }
 
 bool shell::lastFramePixels(const OverlayShell& shell, std::vector<uint32_t>& pixels, int& width,

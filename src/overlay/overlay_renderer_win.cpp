@@ -145,17 +145,27 @@ bool OverlayRenderer::createResources(ID2D1Factory1* factory, ID2D1DeviceContext
         releaseCom(d2dFactory);
         d2dFactory = factory;
     }
-    if (factory == nullptr || context == nullptr) {
+    if (factory == nullptr || context == nullptr || !createTextFormats()) {
         return false;
     }
-    const HRESULT result = DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                               reinterpret_cast<IUnknown**>(&writeFactory));
-    if (FAILED(result) || writeFactory == nullptr) {
-        logFailedCall("DWriteCreateFactory", result);
-        writeFactory = nullptr;
-        return false;
+    releaseCom(brush);
+    context->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f), &brush);
+    return brush != nullptr;
+}
+
+bool OverlayRenderer::createTextFormats() {
+    if (writeFactory == nullptr) {
+        const HRESULT result =
+            DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                reinterpret_cast<IUnknown**>(&writeFactory));
+        if (FAILED(result) || writeFactory == nullptr) {
+            logFailedCall("DWriteCreateFactory", result);
+            writeFactory = nullptr;
+            return false;
+        }
     }
     fontFamily = chooseFontFamily(writeFactory);
+    releaseCom(symbolFallback);
     symbolFallback = makeSymbolFallback(writeFactory);
     makeTextFormat(15.5f, 700, DWRITE_TEXT_ALIGNMENT_LEADING, DWRITE_PARAGRAPH_ALIGNMENT_CENTER,
                    false, titleFormat);
@@ -169,9 +179,7 @@ bool OverlayRenderer::createResources(ID2D1Factory1* factory, ID2D1DeviceContext
                    false, buttonFormat);
     makeTextFormat(12.5f, 400, DWRITE_TEXT_ALIGNMENT_LEADING, DWRITE_PARAGRAPH_ALIGNMENT_NEAR, true,
                    bodyFormat);
-    releaseCom(brush);
-    context->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f), &brush);
-    return brush != nullptr;
+    return true;
 }
 
 void OverlayRenderer::makeTextFormat(float size, int weight, int textAlignment,
@@ -245,87 +253,102 @@ void OverlayRenderer::replay(ID2D1DeviceContext* context, const IconAtlasManager
     }
     // The clip stack must be balanced at EndDraw, whatever the list holds.
     int clipDepth = 0;
-    ID2D1RenderTarget* target = context;
     for (const DrawCommand& command : list.commands()) {
-        if (command.kind == DrawKind::PushClip) {
-            target->PushAxisAlignedClip(rectOf(command), D2D1_ANTIALIAS_MODE_ALIASED);
-            ++clipDepth;
-            continue;
-        }
-        if (command.kind == DrawKind::PopClip) {
-            if (clipDepth > 0) {
-                target->PopAxisAlignedClip();
-                --clipDepth;
+        if (command.kind == DrawKind::Pin) {
+            // A pin keeps its exact drawing here: its primitives, one call each.
+            pinScratch.clear();
+            expandPin(command, pinScratch);
+            for (const DrawCommand& part : pinScratch.commands()) {
+                replayCommand(context, atlases, pinScratch, part, clipDepth);
             }
             continue;
         }
-        if (command.kind == DrawKind::Bitmap) {
-            ID2D1Bitmap* atlas = atlases.atlasFor(command.atlas);
-            if (atlas != nullptr) {
-                const D2D1_RECT_F destination = rectOf(command);
-                const D2D1_RECT_F source = D2D1::RectF(command.source.left, command.source.top,
-                                                       command.source.right, command.source.bottom);
-                target->DrawBitmap(atlas, &destination, command.color.a,
-                                   D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, &source);
-            }
-            continue;
-        }
-        if (brush == nullptr) {
-            continue;
-        }
-        brush->SetColor(
-            D2D1::ColorF(command.color.r, command.color.g, command.color.b, command.color.a));
-        switch (command.kind) {
-            case DrawKind::FillCircle:
-                target->FillEllipse(D2D1::Ellipse(D2D1::Point2F(command.x0, command.y0),
-                                                  command.radius, command.radius),
-                                    brush);
-                break;
-            case DrawKind::StrokeCircle:
-                target->DrawEllipse(D2D1::Ellipse(D2D1::Point2F(command.x0, command.y0),
-                                                  command.radius, command.radius),
-                                    brush, command.strokeWidth);
-                break;
-            case DrawKind::FillRoundedRect:
-                target->FillRoundedRectangle(
-                    D2D1::RoundedRect(rectOf(command), command.radius, command.radius), brush);
-                break;
-            case DrawKind::StrokeRoundedRect:
-                target->DrawRoundedRectangle(
-                    D2D1::RoundedRect(rectOf(command), command.radius, command.radius), brush,
-                    command.strokeWidth);
-                break;
-            case DrawKind::FillRect:
-                target->FillRectangle(rectOf(command), brush);
-                break;
-            case DrawKind::StrokeRect:
-                target->DrawRectangle(rectOf(command), brush, command.strokeWidth);
-                break;
-            case DrawKind::Line:
-                target->DrawLine(D2D1::Point2F(command.x0, command.y0),
-                                 D2D1::Point2F(command.x1, command.y1), brush, command.strokeWidth);
-                break;
-            case DrawKind::Text: {
-                IDWriteTextFormat* textFormat = format(command.style);
-                const std::u16string_view text = list.textOf(command);
-                if (textFormat != nullptr && !text.empty()) {
-                    target->DrawText(reinterpret_cast<const wchar_t*>(text.data()),
-                                     static_cast<UINT32>(text.size()), textFormat, rectOf(command),
-                                     brush,
-                                     static_cast<D2D1_DRAW_TEXT_OPTIONS>(command.textOptions),
-                                     DWRITE_MEASURING_MODE_NATURAL);
-                }
-                break;
-            }
-            case DrawKind::Bitmap:
-            case DrawKind::PushClip:
-            case DrawKind::PopClip:
-                break;
-        }
+        replayCommand(context, atlases, list, command, clipDepth);
     }
     while (clipDepth > 0) {
-        target->PopAxisAlignedClip();
+        context->PopAxisAlignedClip();
         --clipDepth;
+    }
+}
+
+void OverlayRenderer::replayCommand(ID2D1DeviceContext* context, const IconAtlasManager& atlases,
+                                    const DrawList& list, const DrawCommand& command,
+                                    int& clipDepth) const {
+    ID2D1RenderTarget* target = context;
+    if (command.kind == DrawKind::PushClip) {
+        target->PushAxisAlignedClip(rectOf(command), D2D1_ANTIALIAS_MODE_ALIASED);
+        ++clipDepth;
+        return;
+    }
+    if (command.kind == DrawKind::PopClip) {
+        if (clipDepth > 0) {
+            target->PopAxisAlignedClip();
+            --clipDepth;
+        }
+        return;
+    }
+    if (command.kind == DrawKind::Bitmap) {
+        ID2D1Bitmap* atlas = atlases.atlasFor(command.atlas);
+        if (atlas != nullptr) {
+            const D2D1_RECT_F destination = rectOf(command);
+            const D2D1_RECT_F source = D2D1::RectF(command.source.left, command.source.top,
+                                                   command.source.right, command.source.bottom);
+            target->DrawBitmap(atlas, &destination, command.color.a,
+                               D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, &source);
+        }
+        return;
+    }
+    if (brush == nullptr) {
+        return;
+    }
+    brush->SetColor(
+        D2D1::ColorF(command.color.r, command.color.g, command.color.b, command.color.a));
+    switch (command.kind) {
+        case DrawKind::FillCircle:
+            target->FillEllipse(D2D1::Ellipse(D2D1::Point2F(command.x0, command.y0), command.radius,
+                                              command.radius),
+                                brush);
+            break;
+        case DrawKind::StrokeCircle:
+            target->DrawEllipse(D2D1::Ellipse(D2D1::Point2F(command.x0, command.y0), command.radius,
+                                              command.radius),
+                                brush, command.strokeWidth);
+            break;
+        case DrawKind::FillRoundedRect:
+            target->FillRoundedRectangle(
+                D2D1::RoundedRect(rectOf(command), command.radius, command.radius), brush);
+            break;
+        case DrawKind::StrokeRoundedRect:
+            target->DrawRoundedRectangle(
+                D2D1::RoundedRect(rectOf(command), command.radius, command.radius), brush,
+                command.strokeWidth);
+            break;
+        case DrawKind::FillRect:
+            target->FillRectangle(rectOf(command), brush);
+            break;
+        case DrawKind::StrokeRect:
+            target->DrawRectangle(rectOf(command), brush, command.strokeWidth);
+            break;
+        case DrawKind::Line:
+            target->DrawLine(D2D1::Point2F(command.x0, command.y0),
+                             D2D1::Point2F(command.x1, command.y1), brush, command.strokeWidth);
+            break;
+        case DrawKind::Text: {
+            IDWriteTextFormat* textFormat = format(command.style);
+            const std::u16string_view text = list.textOf(command);
+            if (textFormat != nullptr && !text.empty()) {
+                target->DrawText(reinterpret_cast<const wchar_t*>(text.data()),
+                                 static_cast<UINT32>(text.size()), textFormat, rectOf(command),
+                                 brush, static_cast<D2D1_DRAW_TEXT_OPTIONS>(command.textOptions),
+                                 DWRITE_MEASURING_MODE_NATURAL);
+            }
+            break;
+        }
+        case DrawKind::Bitmap:
+        case DrawKind::PushClip:
+        case DrawKind::PopClip:
+        case DrawKind::Pin:
+            break;
     }
 }
 

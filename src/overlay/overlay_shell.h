@@ -94,6 +94,13 @@ void unregisterOverlayClass(OverlayShell& shell, void* moduleHandle);
 // Posts WM_CLOSE to the overlay window (null: nothing). Any thread.
 void postClose(WindowHandle overlayWindow);
 
+// Where there is no composition presentation, the layered frames are drawn by the CPU renderer
+// without any graphics device, or by Direct2D when `direct2d` (for comparison). Takes effect
+// at the next createDevice.
+void setLayeredDirect2d(OverlayShell& shell, bool direct2d);
+// The display's refresh rate in Hz, 60 when it is not known.
+double displayRefreshHz(const OverlayShell& shell);
+
 // The graphics device stack. createDevice builds everything anew (releasing first) and loads
 // the icon atlases and the drawing resources, whose failure does not fail it.
 bool createDevice(OverlayShell& shell, int width, int height,

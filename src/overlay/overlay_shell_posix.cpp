@@ -167,6 +167,12 @@ void shell::unregisterOverlayClass(OverlayShell&, void*) {}
 // Without messages, stop's clearing of the running flag is what ends the loop.
 void shell::postClose(WindowHandle) {}
 
+void shell::setLayeredDirect2d(OverlayShell&, bool) {}
+
+double shell::displayRefreshHz(const OverlayShell&) {
+    return 60.0;
+}
+
 bool shell::createDevice(OverlayShell& shell, int width, int height, const std::filesystem::path&) {
     shell.width = std::max(width, 64);
     shell.height = std::max(height, 64);

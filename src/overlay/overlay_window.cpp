@@ -178,6 +178,8 @@ bool OverlayWindow::createWindowAndDevice() {
             height = std::max(sample.clientBottom - sample.clientTop, 360);
         }
     }
+    shell::setLayeredDirect2d(*shell, state.settings.layered_direct2d);
+    pacer.setRefreshHz(shell::displayRefreshHz(*shell));
     if (!shell::createDevice(*shell, width, height, state.dataFolder)) {
         shell::destroyOverlayWindow(*shell);
         window = nullptr;
@@ -213,6 +215,10 @@ void OverlayWindow::frameLoop() {
         const double dt = std::clamp((now - previous) / 1e9, 0.001, 0.05);
         runFrame(now / 1e9, dt);
         previous = now;
+        if (visible && shell::presentationNeedsPacing(*shell)) {
+            platform::sleepMilliseconds(
+                pacer.waitMilliseconds(now / 1e9, steadyNanoseconds() / 1e9));
+        }
     }
 }
 
@@ -252,9 +258,6 @@ void OverlayWindow::runFrame(double nowSeconds, double dt) {
     if (result == FrameResult::DeviceLost) {
         shell::createDevice(*shell, device.width, device.height, state.dataFolder);
         state.atlasMask = shell::atlasMask(*shell);
-    }
-    if (shell::presentationNeedsPacing(*shell)) {
-        platform::sleepMilliseconds(kIdleFrameMs);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "mapcam/map_view.h"
 #include "mapcam/native_map_cam.h"
 #include "overlay/cursor_probe.h"
+#include "overlay/frame_pacing.h"
 #include "overlay/overlay_shell.h"
 #include "ui/overlay_state.h"
 
@@ -95,6 +96,7 @@ private:
     CursorProbe cursorProbe;
     ProjectionSizeDetector projectionDetector;
     ProjectionLog projectionLog;
+    FramePacer pacer;
     MinimapTargets minimapTargets;
     std::vector<TopLevelWindow> windowList;
 

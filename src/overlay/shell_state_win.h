@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "overlay/cpu_renderer.h"
 #include "overlay/overlay_shell.h"
 #include "ui/draw_list.h"
 
@@ -59,6 +62,9 @@ struct OverlayRenderer {
 
     // False when a factory, the context or the brush is missing; formats may still be null.
     bool createResources(ID2D1Factory1* factory, ID2D1DeviceContext* context);
+    // The DirectWrite factory and the six formats, without Direct2D (the CPU renderer's texts).
+    // False without a DirectWrite factory; formats may still be null.
+    bool createTextFormats();
     void releaseResources();
     void makeTextFormat(float size, int weight, int textAlignment, int paragraphAlignment,
                         bool wrap, IDWriteTextFormat*& member);
@@ -67,7 +73,44 @@ struct OverlayRenderer {
     // or atlas skips the commands that need it.
     void replay(ID2D1DeviceContext* context, const IconAtlasManager& atlases,
                 const DrawList& list) const;
+    void replayCommand(ID2D1DeviceContext* context, const IconAtlasManager& atlases,
+                       const DrawList& list, const DrawCommand& command, int& clipDepth) const;
+    mutable DrawList pinScratch;  // one pin's primitives during the replay
 };
+
+// The CPU renderer's texts, drawn by DirectWrite with the renderer's formats and kept by text,
+// format, layout size, colour and scale within a memory budget (text_images_win.cpp).
+class TextImageCache final : public TextImageSource {
+public:
+    static constexpr size_t kBudgetBytes = size_t{16} << 20;
+    static constexpr size_t kMostEntries = 4096;
+
+    const OverlayRenderer* renderer = nullptr;  // its factory and formats; null draws nothing
+
+    const TextImage* textImage(const DrawCommand& command, std::u16string_view text,
+                               float scale) override;
+    void clear();
+    size_t memoryBytes() const { return bytes; }
+    size_t size() const { return entries.size(); }
+
+private:
+    struct Entry {
+        TextImage image;
+        uint64_t lastUse = 0;
+        bool drawn = false;  // false: the text draws nothing
+    };
+    bool draw(const DrawCommand& command, std::u16string_view text, float scale, TextImage& out);
+    void evictFor(size_t size);
+
+    std::unordered_map<std::u16string, Entry> entries;
+    std::u16string key;
+    size_t bytes = 0;
+    uint64_t useCounter = 0;
+};
+
+// The atlases decoded into premultiplied pixels for the CPU renderer; logs as
+// IconAtlasManager::load does. True when at least one was loaded.
+bool loadAtlasPixels(const std::filesystem::path& dataFolder, PixelImage (&atlases)[2]);
 
 enum class Presentation { None, Composition, Layered };
 
@@ -107,9 +150,21 @@ struct OverlayShell {
     int dibWidth = 0;
     int dibHeight = 0;
     // The list last shown through the layered window: an identical frame is neither drawn nor
-    // read back again (the slow part of this presentation), only shown again.
+    // read back nor shown again.
     DrawList lastPresented;
     bool lastPresentedValid = false;
+    // The frame being made; the DIB section holds the one shown. Only the part that differs
+    // is copied and shown, nothing when nothing does, unless the window was shown or moved.
+    std::vector<uint32_t> frame;
+    bool presentAll = true;
+
+    // The layered presentation drawn by the CPU renderer (no Direct3D or Direct2D device), or
+    // by Direct2D when the setting asks for it.
+    bool layeredDirect2d = false;
+    bool cpuRendering = false;
+    CpuRenderer cpuRenderer;
+    PixelImage atlasPixels[2];
+    TextImageCache textImages;
 
     std::filesystem::path dataFolder;
     IconAtlasManager atlases;
@@ -128,11 +183,14 @@ void releaseCom(T*& pointer) {
 // Logs "<call> failed: 0x%08X".
 void logFailedCall(const char* call, long result);
 
-// Layered presentation (layered_present_win.cpp).
+// Layered presentation (layered_present_win.cpp). The Direct2D target and its read-back, or
+// for the CPU renderer the DIB section alone.
 bool createLayeredTarget(OverlayShell& shell);
+bool createCpuLayeredTarget(OverlayShell& shell);
 void releaseLayeredTarget(OverlayShell& shell);
+// Reads the Direct2D target back and shows it.
 FrameResult presentLayered(OverlayShell& shell);
-// Shows the frame the DIB section holds again, without drawing or reading back.
-FrameResult showLayeredFrame(OverlayShell& shell);
+// Draws the list with the CPU renderer and shows it.
+FrameResult drawCpuLayered(OverlayShell& shell, const DrawList& list);
 
 }  // namespace kmap

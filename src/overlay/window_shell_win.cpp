@@ -266,12 +266,14 @@ void shell::showOverlay(OverlayShell& shell, ShowCommand command) {
     ShowWindow(static_cast<HWND>(shell.window), show);
     // A shown window gets a fresh frame rather than what it held when it was hidden.
     shell.lastPresentedValid = false;
+    shell.presentAll = true;
 }
 
 void shell::placeOverlay(OverlayShell& shell, int x, int y, int width, int height) {
     if (shell.window != nullptr) {
         SetWindowPos(static_cast<HWND>(shell.window), HWND_TOPMOST, x, y, width, height,
                      SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        shell.presentAll = true;  // the window moved: its next frame is shown whole
     }
 }
 

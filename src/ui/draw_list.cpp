@@ -99,6 +99,64 @@ void DrawList::popClip() {
     append(DrawKind::PopClip, Color{});
 }
 
+void DrawList::copyCommand(const DrawList& from, const DrawCommand& command) {
+    DrawCommand& copy = list.emplace_back(command);
+    if (command.kind == DrawKind::Text) {
+        const std::u16string_view text = from.textOf(command);
+        copy.textStart = static_cast<uint32_t>(arena.size());
+        copy.textLength = static_cast<uint32_t>(text.size());
+        arena.append(text);
+    }
+}
+
+void DrawList::pin(float cx, float cy, float radius, Color color, uint8_t flags, int atlas,
+                   const Rect& source) {
+    DrawCommand& command = append(DrawKind::Pin, color);
+    command.x0 = cx;
+    command.y0 = cy;
+    command.radius = radius;
+    command.textOptions = flags;
+    if ((flags & kPinIcon) != 0) {
+        command.atlas = atlas == 1 ? 1 : 0;
+        command.source = source;
+    }
+}
+
+void expandPin(const DrawCommand& pin, DrawList& out) {
+    const float x = pin.x0;
+    const float y = pin.y0;
+    const float radius = pin.radius;
+    const float alpha = pin.color.a;
+    const bool collected = (pin.textOptions & kPinCollected) != 0;
+    const float a = collected ? alpha * 0.4f : alpha;
+    const Color category{pin.color.r, pin.color.g, pin.color.b, 1.0f};
+    auto withAlpha = [](Color color, float opacity) {
+        color.a = opacity;
+        return color;
+    };
+    if ((pin.textOptions & kPinHighlighted) != 0) {
+        out.fillCircle(x, y, radius + 7.5f, colorOf(kPink, alpha * 0.34f));
+        out.strokeCircle(x, y, radius + 4.2f, colorOf(kCyan, alpha * 0.96f), 2.2f);
+    }
+    if ((pin.textOptions & kPinIcon) != 0) {
+        out.fillCircle(x, y, radius + 1.6f, colorOf(10, 14, 23, a * 0.84f));
+        out.strokeCircle(x, y, radius + 1.6f, withAlpha(category, a * 0.90f), 1.3f);
+        const float half = 0.9f * radius;
+        out.bitmap(pin.atlas, Rect{x - half, y - half, x + half, y + half}, pin.source, a);
+    } else {
+        out.fillCircle(x, y, radius + 1.6f, colorOf(10, 14, 23, a * 0.88f));
+        out.fillCircle(x, y, 0.78f * radius, withAlpha(category, a));
+    }
+    if (collected) {
+        const float bx = x + 0.72f * radius;
+        const float by = y - 0.72f * radius;
+        out.fillCircle(bx, by, 4.4f, colorOf(40, 209, 124, alpha * 0.96f));
+        const Color tick = colorOf(kWhite, alpha * 0.96f);
+        out.line(bx - 2.0f, by, bx - 0.3f, by + 1.7f, tick, 1.4f);
+        out.line(bx - 0.3f, by + 1.7f, bx + 2.3f, by - 1.7f, tick, 1.4f);
+    }
+}
+
 std::u16string_view DrawList::textOf(const DrawCommand& command) const {
     if (command.kind != DrawKind::Text ||
         static_cast<size_t>(command.textStart) + command.textLength > arena.size()) {

@@ -83,6 +83,17 @@ enum class DrawKind : uint8_t {
                         // atlas, opacity in color.a, linear interpolation
     PushClip,           // axis-aligned clip rectangle (x0, y0, x1, y1), aliased edges
     PopClip,
+    Pin,  // a map pin, centre (x0, y0), radius; color is the category colour
+          // with the pin's opacity in a; textOptions holds the PinFlag bits;
+          // with kPinIcon the icon's atlas and source rectangle. A renderer
+          // draws it as expandPin() spells it out (or an equal picture).
+};
+
+// Bits of DrawCommand::textOptions of a Pin command.
+enum PinFlag : uint8_t {
+    kPinIcon = 1,         // the category icon from an atlas inside a ring, else a plain disc
+    kPinCollected = 2,    // dimmed, with a tick badge
+    kPinHighlighted = 4,  // hovered or pinned: a halo and a cyan ring
 };
 
 struct DrawCommand {
@@ -121,6 +132,11 @@ public:
     void bitmap(int atlas, const Rect& destination, const Rect& source, float opacity);
     void pushClip(const Rect& rect);
     void popClip();
+    // Appends a copy of `command` of `from`, with its text.
+    void copyCommand(const DrawList& from, const DrawCommand& command);
+    // flags: PinFlag bits; atlas and source only count with kPinIcon.
+    void pin(float cx, float cy, float radius, Color color, uint8_t flags, int atlas,
+             const Rect& source);
 
     const std::vector<DrawCommand>& commands() const { return list; }
     size_t size() const { return list.size(); }
@@ -138,5 +154,8 @@ private:
     std::vector<DrawCommand> list;
     std::u16string arena;
 };
+
+// Appends the primitives a Pin command stands for (circles, lines, the icon bitmap) to `out`.
+void expandPin(const DrawCommand& pin, DrawList& out);
 
 }  // namespace kmap

@@ -78,36 +78,18 @@ void drawFrame(OverlayState& state, const PlayerState& player, float width, floa
 
 void drawPin(DrawList& list, unsigned atlasMask, int32_t source, const Category* category, float x,
              float y, float radius, bool collected, bool highlighted, float alpha) {
-    const float a = collected ? alpha * 0.4f : alpha;
-    const uint32_t color = category != nullptr ? category->color : kCyan;
-    if (highlighted) {
-        list.fillCircle(x, y, radius + 7.5f, colorOf(kPink, alpha * 0.34f));
-        list.strokeCircle(x, y, radius + 4.2f, colorOf(kCyan, alpha * 0.96f), 2.2f);
-    }
+    const uint32_t rgb = category != nullptr ? category->color : kCyan;
+    uint8_t flags = (collected ? kPinCollected : 0) | (highlighted ? kPinHighlighted : 0);
+    Rect icon;
     const unsigned atlasBit = source == kSourceMapGenie ? 2u : 1u;
     if ((atlasMask & atlasBit) != 0 && category != nullptr && category->iconRect[2] > 0 &&
         category->iconRect[3] > 0) {
-        list.fillCircle(x, y, radius + 1.6f, colorOf(10, 14, 23, a * 0.84f));
-        list.strokeCircle(x, y, radius + 1.6f, colorOf(color, a * 0.90f), 1.3f);
-        const float half = 0.9f * radius;
-        const auto& icon = category->iconRect;
-        list.bitmap(
-            source == kSourceMapGenie ? 1 : 0, Rect{x - half, y - half, x + half, y + half},
-            Rect{static_cast<float>(icon[0]), static_cast<float>(icon[1]),
-                 static_cast<float>(icon[0] + icon[2]), static_cast<float>(icon[1] + icon[3])},
-            a);
-    } else {
-        list.fillCircle(x, y, radius + 1.6f, colorOf(10, 14, 23, a * 0.88f));
-        list.fillCircle(x, y, 0.78f * radius, colorOf(color, a));
+        flags |= kPinIcon;
+        const auto& rect = category->iconRect;
+        icon = Rect{static_cast<float>(rect[0]), static_cast<float>(rect[1]),
+                    static_cast<float>(rect[0] + rect[2]), static_cast<float>(rect[1] + rect[3])};
     }
-    if (collected) {
-        const float bx = x + 0.72f * radius;
-        const float by = y - 0.72f * radius;
-        list.fillCircle(bx, by, 4.4f, colorOf(40, 209, 124, alpha * 0.96f));
-        const Color tick = colorOf(kWhite, alpha * 0.96f);
-        list.line(bx - 2.0f, by, bx - 0.3f, by + 1.7f, tick, 1.4f);
-        list.line(bx - 0.3f, by + 1.7f, bx + 2.3f, by - 1.7f, tick, 1.4f);
-    }
+    list.pin(x, y, radius, colorOf(rgb, alpha), flags, source == kSourceMapGenie ? 1 : 0, icon);
 }
 
 void drawButton(OverlayState& state, CommandId id, const Rect& rect, std::u16string_view label,

@@ -34,8 +34,9 @@ void drawFrame(OverlayState& state, const PlayerState& player, float width, floa
 // The selected marker: pinned when set, else hovered when show_detail_on_hover is on.
 MarkerRef selectedMarker(const OverlayState& state);
 
-// One marker pin: an icon from the source's atlas on a dark disc when the atlas exists and the
-// category has an icon, else a coloured disc; collected pins are dimmed to 40 % and carry a tick
+// One marker pin as one Pin command (expandPin spells out its drawing): an icon from the
+// source's atlas on a dark disc when the atlas exists and the category has an icon, else a
+// coloured disc; collected pins are dimmed to 40 % and carry a tick
 // badge; highlighted pins get pink and cyan rings. `category` may be null.
 void drawPin(DrawList& list, unsigned atlasMask, int32_t source, const Category* category, float x,
              float y, float radius, bool collected, bool highlighted, float alpha);

@@ -31,10 +31,11 @@ bool slowDraw(unsigned milliseconds, std::string& error);
 // Direct2D device contexts the plug-in created since the hooks were attached.
 std::uint64_t deviceContextsCreated();
 
-// The frames the plug-in's overlay shows: its import of UpdateLayeredWindow (the presentation
-// it uses where there is no composition, as under Wine) is pointed at a pass-through that
-// counts the calls that succeed and notes which frame showed the same picture as the one
-// before it. Independent of the device hooks. Headless: nothing to count.
+// The frames the plug-in's overlay shows: its import of UpdateLayeredWindowIndirect (the
+// presentation it uses where there is no composition, as under Wine) is pointed at a
+// pass-through that counts the calls that succeed and notes which frame showed the same
+// picture as the one before it (the overlay shows a frame again only after its window was
+// shown or moved). Independent of the device hooks. Headless: nothing to count.
 bool attachPresentCounter(void* module, std::string& error);
 bool presentCounterAttached();
 struct ShownFrames {

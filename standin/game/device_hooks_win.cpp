@@ -21,8 +21,7 @@ using CreateContextFn = HRESULT(STDMETHODCALLTYPE*)(ID2D1Device*, D2D1_DEVICE_CO
                                                     ID2D1DeviceContext**);
 using EndDrawFn = HRESULT(STDMETHODCALLTYPE*)(ID2D1RenderTarget*, D2D1_TAG*, D2D1_TAG*);
 using GetDpiFn = UINT(WINAPI*)(HWND);
-using UpdateLayeredFn = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF,
-                                      BLENDFUNCTION*, DWORD);
+using UpdateLayeredFn = BOOL(WINAPI*)(HWND, const UPDATELAYEREDWINDOWINFO*);
 
 // The originals, each taken once before its slot is replaced. Direct2D's objects of one kind
 // share one method table, so replacing a slot once covers every later object of that kind.
@@ -32,7 +31,7 @@ CreateDeviceFn originalCreateDevice = nullptr;
 CreateContextFn originalCreateContext = nullptr;
 EndDrawFn originalEndDraw = nullptr;
 GetDpiFn originalGetDpiForWindow = nullptr;
-UpdateLayeredFn originalUpdateLayeredWindow = nullptr;
+UpdateLayeredFn originalUpdateLayeredWindowIndirect = nullptr;
 bool attached = false;
 std::atomic<bool> counterAttached{false};
 std::atomic<std::uint64_t> shownFrames{0};
@@ -150,12 +149,9 @@ std::uint64_t pictureHash(HDC dc) {
     return hash;
 }
 
-BOOL WINAPI hookedUpdateLayeredWindow(HWND window, HDC screen, POINT* at, SIZE* size, HDC source,
-                                      POINT* from, COLORREF key, BLENDFUNCTION* blend,
-                                      DWORD flags) {
-    const std::uint64_t hash = source ? pictureHash(source) : 0;
-    const BOOL shown =
-        originalUpdateLayeredWindow(window, screen, at, size, source, from, key, blend, flags);
+BOOL WINAPI hookedUpdateLayeredWindowIndirect(HWND window, const UPDATELAYEREDWINDOWINFO* info) {
+    const std::uint64_t hash = info && info->hdcSrc ? pictureHash(info->hdcSrc) : 0;
+    const BOOL shown = originalUpdateLayeredWindowIndirect(window, info);
     if (shown) {
         const std::uint64_t frame = shownFrames.fetch_add(1) + 1;
         if (hash != 0 && hash == lastPictureHash) {
@@ -285,9 +281,9 @@ std::uint64_t deviceContextsCreated() {
 
 bool attachPresentCounter(void* module, std::string& error) {
     std::lock_guard lock(patchMutex);
-    if (!replaceImport(static_cast<HMODULE>(module), "user32.dll", "UpdateLayeredWindow",
-                       reinterpret_cast<void*>(&hookedUpdateLayeredWindow),
-                       originalUpdateLayeredWindow, error)) {
+    if (!replaceImport(static_cast<HMODULE>(module), "user32.dll", "UpdateLayeredWindowIndirect",
+                       reinterpret_cast<void*>(&hookedUpdateLayeredWindowIndirect),
+                       originalUpdateLayeredWindowIndirect, error)) {
         return false;
     }
     counterAttached = true;

@@ -11,6 +11,11 @@ namespace {
 // shown overlay may change its picture in before the screenshot is taken anyway.
 constexpr int kHiddenAnswers = 3;
 constexpr std::uint64_t kMostFrames = 8;
+// The rounds of its loop a shown overlay makes without showing a frame before its picture
+// counts as settled when it has shown none since the change: the overlay's motion sync shows
+// a change up to sync_delay_ms (at most 150 ms) late, and its frames are paced to the display,
+// never faster than 60 a second, so 12 rounds take longer than that.
+constexpr int kQuietRounds = 12;
 
 }  // namespace
 
@@ -31,6 +36,7 @@ void OverlayWait::gameFrame() {
     }
     pending_ = false;
     shownBefore_ = framesShown().count;
+    runFrames_ = shownBefore_;
     ask();
 }
 
@@ -41,20 +47,24 @@ bool OverlayWait::done() {
     if (pending_) {
         return false;
     }
-    if (answers_ < kHiddenAnswers && inFlight_ == stale_) {
+    if (answers_ < kQuietRounds && inFlight_ == stale_) {
         // A send that failed: try again. Answers arrive in order, so the stale ones come first.
         ask();
     }
     if (IsWindowVisible(overlay_) && presentCounterAttached()) {
-        // Frame shownBefore_ + 1 may have been drawn before the game frame with the steps'
-        // changes; shownBefore_ + 2 was drawn after it. The overlay shows a map that has come
-        // to rest with its motion sync's delay, a frame or two late, so the wait goes on until
-        // a frame drawn after the change shows the same picture as the next one, or the
-        // picture keeps changing (an animation, a moving map) for kMostFrames frames. (Wine
-        // answers sent messages inside some calls of a frame too, so the answers alone do
-        // not mark frames.)
+        // The overlay shows a frame only when its picture changed. Frame shownBefore_ + 1 may
+        // have been drawn before the game frame with the steps' changes, shownBefore_ + 2 was
+        // drawn after it; the overlay shows a map that has come to rest with its motion sync's
+        // delay, a few frames late. So the wait goes on until the overlay has come round its
+        // loop without showing a frame kHiddenAnswers times after showing a frame drawn after
+        // the change, or kQuietRounds times when it showed none (the change may not have
+        // reached its picture yet), or a frame repeats the picture before it (the window was
+        // moved), or the picture keeps changing (an animation, a moving map) for kMostFrames
+        // frames.
         const ShownFrames frames = framesShown();
-        return frames.lastRepeat >= shownBefore_ + 3 || frames.count >= shownBefore_ + kMostFrames;
+        const int quiet = frames.count >= shownBefore_ + 2 ? kHiddenAnswers : kQuietRounds;
+        return answers_ >= quiet || frames.lastRepeat >= shownBefore_ + 3 ||
+               frames.count >= shownBefore_ + kMostFrames;
     }
     // Hidden (or shown where frames cannot be counted): the overlay has come round its loop a
     // few times and is still hidden.
@@ -68,8 +78,17 @@ void CALLBACK OverlayWait::answered(HWND, UINT, ULONG_PTR data, LRESULT) {
         --self->stale_;
         return;
     }
+    // Answers count only while the overlay shows no frame: one shown while a message was out
+    // starts the count again.
+    const std::uint64_t shown = framesShown().count;
+    if (shown != self->runFrames_) {
+        self->runFrames_ = shown;
+        self->answers_ = 0;
+    } else {
+        ++self->answers_;
+    }
     // The next message goes out only now, so that its answer comes at a later pump.
-    if (++self->answers_ < kHiddenAnswers) {
+    if (self->answers_ < kQuietRounds) {
         self->ask();
     }
 }

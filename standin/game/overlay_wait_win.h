@@ -3,8 +3,8 @@
 // What a screenshot waits for: the plug-in's overlay showing what the steps before it changed
 // (docs/scenarios.md). The overlay window (this process's window of class
 // "KarvonaNativeMapOverlayWndClass") is watched from outside: the frames the plug-in shows are
-// counted through its UpdateLayeredWindow import (device_hooks.h), and its frame loop, which
-// pumps the window's messages once a frame, answers messages sent to it.
+// counted through its UpdateLayeredWindowIndirect import (device_hooks.h), and its frame loop,
+// which pumps the window's messages once a frame, answers messages sent to it.
 //
 // Thread use: the game's main thread; answers arrive while that thread pumps its messages.
 
@@ -30,6 +30,7 @@ private:
     HWND overlay_ = nullptr;
     bool pending_ = false;           // the game frame with the steps' changes has not run yet
     std::uint64_t shownBefore_ = 0;  // the frames shown before that game frame
+    std::uint64_t runFrames_ = 0;    // the frames shown when the current count of answers began
     int inFlight_ = 0;               // messages sent and not yet answered
     int stale_ = 0;                  // of those, the ones of an earlier wait
     int answers_ = 0;

@@ -484,6 +484,15 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
          nullptr, checkRelativePath, kNoHooks, true},
         {"log", "s", false, false, "log \"TEXT\"",
          [](Step& s) { s.progress << "standin: " << s.a[0].text << "\n"; }},
+        {"log_frames", "", false, false, "log_frames",
+         // For frame rates: the overlay frames shown so far, counted as for a screenshot.
+         [](Step& s) {
+             char line[96];
+             std::snprintf(line, sizeof line, "standin: %llu overlay frames shown at %.3f s\n",
+                           static_cast<unsigned long long>(framesShown().count), s.game.now());
+             s.progress << line;
+         },
+         nullptr, nullptr, kPresentCounter},
         {"expect_log", "s", false, true, "expect_log \"TEXT\" [within SECONDS]", nullptr,
          [](Step& s) {
              s.detail = "no log line contains \"" + s.a[0].text + "\"";

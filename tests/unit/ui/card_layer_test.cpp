@@ -210,6 +210,7 @@ TEST(DetailCard, MarkerWithoutCategoryDescriptionOrRegion) {
     const MarkerRef ref = test::addMarker(*state, kSourceMapGenie, 500, 400, -1, u"Lone crate");
     state->pinned = ref;
     drawDetailCard(*state, PlayerState{}, ref);
+    test::expandPins(state->drawList);
     const auto& commands = state->drawList.commands();
     ASSERT_GE(commands.size(), 4u);
     // Cyan border and a cyan disc pin.

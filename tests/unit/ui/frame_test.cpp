@@ -129,6 +129,7 @@ TEST(DrawPin, DiscIconCollectedAndHighlighted) {
     category.iconRect = {32, 64, 16, 16};
     DrawList list;
     drawPin(list, 0, kSourceMapGenie, &category, 100, 50, 10, false, false, 0.8f);
+    test::expandPins(list);
     ASSERT_EQ(list.size(), 2u);  // no atlas: dark disc and coloured disc
     EXPECT_FLOAT_EQ(list.commands()[0].radius, 11.6f);
     EXPECT_FLOAT_EQ(list.commands()[0].color.a, 0.8f * 0.88f);
@@ -137,6 +138,7 @@ TEST(DrawPin, DiscIconCollectedAndHighlighted) {
 
     list.clear();
     drawPin(list, 2u, kSourceMapGenie, &category, 100, 50, 10, false, false, 1.0f);
+    test::expandPins(list);
     ASSERT_EQ(list.size(), 3u);  // disc, ring, icon
     const DrawCommand& icon = list.commands()[2];
     EXPECT_EQ(icon.kind, DrawKind::Bitmap);
@@ -146,11 +148,13 @@ TEST(DrawPin, DiscIconCollectedAndHighlighted) {
     // The Gamersky atlas does not serve a MapGenie pin.
     list.clear();
     drawPin(list, 1u, kSourceMapGenie, &category, 100, 50, 10, false, false, 1.0f);
+    test::expandPins(list);
     EXPECT_EQ(list.size(), 2u);
 
     // Collected and highlighted: rings at full alpha, pin at 40 %, badge at 0.96.
     list.clear();
     drawPin(list, 0, kSourceMapGenie, nullptr, 100, 50, 10, true, true, 1.0f);
+    test::expandPins(list);
     const auto& commands = list.commands();
     ASSERT_EQ(commands.size(), 7u);
     EXPECT_FLOAT_EQ(commands[0].radius, 17.5f);

@@ -54,6 +54,7 @@ TEST(PinsLayer, FiltersCullAndSourceOrder) {
     test::addMarker(*state, kSourceGamersky, 700, 400, -1);  // no category: a cyan disc
     const MarkerRef twin = test::addMarker(*state, kSourceMapGenie, 500, 400);
     drawPinsLayer(*state);
+    test::expandPins(state->drawList);
     const auto& hits = state->pinHits;
     ASSERT_EQ(hits.size(), 5u);
     EXPECT_EQ(hits[0].index, inside.index);
@@ -73,6 +74,7 @@ TEST(PinsLayer, FiltersCullAndSourceOrder) {
     state->settings.source = DataSource::MapGenie;
     state->pinHits.clear();
     drawPinsLayer(*state);
+    test::expandPins(state->drawList);
     EXPECT_EQ(state->pinHits.size(), 1u);
 }
 
@@ -82,6 +84,7 @@ TEST(PinsLayer, CollectedPinsDimAndHideWithTheSetting) {
     test::addMarker(*state, kSourceMapGenie, 800, 400);
     state->markers.progress.collected.insert(markerKey(kSourceMapGenie, 1));
     drawPinsLayer(*state);
+    test::expandPins(state->drawList);
     ASSERT_EQ(state->pinHits.size(), 2u);
     EXPECT_TRUE(state->pinHits[0].collected);
     EXPECT_FALSE(state->pinHits[1].collected);
@@ -93,6 +96,7 @@ TEST(PinsLayer, CollectedPinsDimAndHideWithTheSetting) {
     state->pinHits.clear();
     state->drawList.clear();
     drawPinsLayer(*state);
+    test::expandPins(state->drawList);
     ASSERT_EQ(state->pinHits.size(), 1u);
     EXPECT_EQ(state->pinHits[0].index, 1);
 }
@@ -102,6 +106,7 @@ TEST(PinsLayer, HoveredPinWithLabel) {
     const MarkerRef ref = test::addMarker(*state, kSourceMapGenie, 500, 400, 0, u"Vault");
     state->hovered = ref;
     drawPinsLayer(*state);
+    test::expandPins(state->drawList);
     ASSERT_EQ(state->pinHits.size(), 1u);
     const auto& commands = state->drawList.commands();
     ASSERT_FALSE(commands.empty());
@@ -131,6 +136,7 @@ TEST(PinsLayer, HoveredPinWithLabel) {
     state->pinHits.clear();
     state->hovered = MarkerRef{kSourceMapGenie, 99};
     drawPinsLayer(*state);
+    test::expandPins(state->drawList);
     EXPECT_EQ(state->pinHits.size(), 1u);
     EXPECT_EQ(state->drawList.size(), 2u);
 }
@@ -145,6 +151,7 @@ TEST(PinsLayer, PinnedPinIsLargerOpaqueAndShowsDespiteFilters) {
     state->hovered = ref;
     state->clockSeconds = 0.0;  // pulse 0.5
     drawPinsLayer(*state);
+    test::expandPins(state->drawList);
     EXPECT_TRUE(state->pinHits.empty());
     const auto& commands = state->drawList.commands();
     ASSERT_FALSE(commands.empty());
@@ -190,6 +197,8 @@ TEST(PinsLayer, ThePinnedMarkerIsDrawnOnceInsideA16DipFrame) {
         state->pinned = test::addMarker(*state, kSourceMapGenie, c.x, c.y);
         state->hovered = test::addMarker(*state, kSourceMapGenie, 900, 300);
         drawPinsLayer(*state);
+        test::expandPins(state->drawList);
+        test::expandPins(state->drawList);
         ASSERT_EQ(state->pinHits.size(), 2u);
         EXPECT_EQ(pinBasesAt(state->drawList, c.x, c.y), c.onScreen ? 1u : 0u);
         EXPECT_EQ(pinBasesAt(state->drawList, 900, 300), 1u);  // the hovered one, once too
@@ -208,6 +217,7 @@ TEST(PinsLayer, PinnedOffScreenShowsTheEdgeIndicator) {
     state->viewHeight = 720;
     state->pinned = test::addMarker(*state, kSourceMapGenie, -5000, -5000);
     drawPinsLayer(*state);
+    test::expandPins(state->drawList);
     EXPECT_TRUE(state->pinHits.empty());
     const auto& commands = state->drawList.commands();
     ASSERT_EQ(commands.size(), 2u);
@@ -222,6 +232,7 @@ TEST(PinsLayer, PinnedOffScreenShowsTheEdgeIndicator) {
     state->markers.databaseOf(kSourceMapGenie).markers[0].wx = 9000;
     state->markers.databaseOf(kSourceMapGenie).markers[0].wy = 9000;
     drawPinsLayer(*state);
+    test::expandPins(state->drawList);
     ASSERT_EQ(state->drawList.size(), 2u);
     EXPECT_FLOAT_EQ(state->drawList.commands()[0].x0, 1280.0f - 36.0f);
     EXPECT_FLOAT_EQ(state->drawList.commands()[0].y0, 720.0f - 36.0f);
@@ -233,6 +244,7 @@ TEST(PinsLayer, WorldOffsetShiftsEveryPin) {
     state->settings.offset_wy = -7.0;
     test::addMarker(*state, kSourceGamersky, 500, 400);
     drawPinsLayer(*state);
+    test::expandPins(state->drawList);
     ASSERT_EQ(state->pinHits.size(), 1u);
     EXPECT_FLOAT_EQ(state->pinHits[0].x, 512.5f);
     EXPECT_FLOAT_EQ(state->pinHits[0].y, 393.0f);
@@ -243,10 +255,12 @@ TEST(PinsLayer, ClosedMapOrUnloadedDatabasesDrawNoPins) {
     test::addMarker(*state, kSourceGamersky, 500, 400);
     state->markers.databaseOf(kSourceGamersky).loaded = false;
     drawPinsLayer(*state);
+    test::expandPins(state->drawList);
     EXPECT_TRUE(state->pinHits.empty());
     state->markers.databaseOf(kSourceGamersky).loaded = true;
     state->mapView.viewportWidth = 1.0f;
     drawPinsLayer(*state);
+    test::expandPins(state->drawList);
     EXPECT_TRUE(state->pinHits.empty());
 }
 

@@ -150,6 +150,7 @@ TEST(Tracker, PanelTitleSummaryAndRows) {
     const float x = 22;
     const float y = 58;
     EXPECT_EQ(state->trackerRect, (Rect{x, y, x + 292, y + 2 * 24 + 54}));
+    test::expandPins(state->drawList);
     const DrawList& list = state->drawList;
     EXPECT_EQ(test::textsOf(list),
               (std::vector<std::string>{"COLLECTION TRACKER", "3 left  ·  4/7 collected", "Group A",

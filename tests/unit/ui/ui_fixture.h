@@ -132,6 +132,20 @@ inline std::vector<std::string> textsOf(const DrawList& list) {
     return texts;
 }
 
+// Replaces each Pin command of the list by the primitives it stands for, so that a test can
+// look at a pin's discs, rings and icon.
+inline void expandPins(DrawList& list) {
+    DrawList expanded;
+    for (const DrawCommand& command : list.commands()) {
+        if (command.kind == DrawKind::Pin) {
+            expandPin(command, expanded);
+        } else {
+            expanded.copyCommand(list, command);
+        }
+    }
+    list.copyFrom(expanded);
+}
+
 // The first text command whose text is `text`, or null.
 inline const DrawCommand* findText(const DrawList& list, std::u16string_view text) {
     for (const DrawCommand& command : list.commands()) {
