@@ -226,7 +226,7 @@ TEST_F(KeyPolling, AnotherApplicationInFrontStopsPollingButNotTheCallback) {
     EXPECT_FALSE(state->settings.overlay_enabled);
     services.foreground = false;
     frame();
-    EXPECT_EQ(input.latches, (std::array<bool, 6>{}));
+    EXPECT_EQ(input.latches, (std::array<bool, 7>{}));
     bridge.menuKeyPressed = true;
     frame();
     EXPECT_EQ(menuCalls, std::vector<bool>{true});
