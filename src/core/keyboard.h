@@ -9,8 +9,8 @@ namespace kmap {
 // The five configurable key codes (32-bit virtual-key codes; 0 means "none" and never
 // matches). The overlay stores the values of the settings menu_key, overlay_toggle_key,
 // quick_collect_key, quick_teleport_key and route_key here when it loads or changes the
-// settings; until then the defaults 'N', 'O', 'C', 'G' and none hold. Any thread may store; the keyboard callback loads
-// them without further synchronisation.
+// settings; until then the defaults 'N', 'O', 'C', 'G' and none hold. Any thread may store; the
+// keyboard callback loads them without further synchronisation.
 struct KeyBindings {
     std::atomic<uint32_t> menuKey{'N'};
     std::atomic<uint32_t> overlayToggleKey{'O'};

@@ -272,9 +272,9 @@ void OverlayInput::runCommand(OverlayState& state, GameBridge& bridge, const Pla
             break;
         case CommandId::RouteStopsDown:
         case CommandId::RouteStopsUp:
-            settings.route_stops = std::clamp(
-                settings.route_stops + (id == CommandId::RouteStopsUp ? 1 : -1), kRouteStopsMin,
-                kRouteStopsMax);
+            settings.route_stops =
+                std::clamp(settings.route_stops + (id == CommandId::RouteStopsUp ? 1 : -1),
+                           kRouteStopsMin, kRouteStopsMax);
             saveSettings(state);
             break;
         default:
@@ -379,10 +379,10 @@ void OverlayInput::toggleRoute(OverlayState& state, const PlayerState& player) {
         return;
     }
     updateRoute(state, player);
-    showToast(state,
-              formatWide(120, state.strings.translate("input.route_on_zu_stops"),
-                         route.stops.size()),
-              2.4);
+    showToast(
+        state,
+        formatWide(120, state.strings.translate("input.route_on_zu_stops"), route.stops.size()),
+        2.4);
 }
 
 void OverlayInput::calibrate(OverlayState& state, const PlayerState& player) {

@@ -49,9 +49,8 @@ void searchEdited(OverlayState& state) {
 void listClusterInSearch(OverlayState& state, int32_t index) {
     const ClusterCache& cache = state.clusters;
     const PinCluster& cluster = cache.clusters[static_cast<size_t>(index)];
-    state.searchResults.assign(
-        cache.members.begin() + cluster.firstMember,
-        cache.members.begin() + cluster.firstMember + cluster.memberCount);
+    state.searchResults.assign(cache.members.begin() + cluster.firstMember,
+                               cache.members.begin() + cluster.firstMember + cluster.memberCount);
     state.searchText.clear();
     state.searchDirty = false;
     state.searchActive = false;

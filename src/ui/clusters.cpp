@@ -64,8 +64,7 @@ uint64_t cellKeyOf(double wx, double wy, double cell) {
 void rebin(OverlayState& state, ClusterCache& cache) {
     const Settings& settings = state.settings;
     const double cell = clusterCellMetres(cache.level);
-    const bool testCollected =
-        settings.hide_collected && !state.markers.progress.collected.empty();
+    const bool testCollected = settings.hide_collected && !state.markers.progress.collected.empty();
     size_t total = 0;
     for (const MarkerDatabase& database : state.markers.databases) {
         total += database.markers.size();
@@ -152,10 +151,9 @@ void rebin(OverlayState& state, ClusterCache& cache) {
                 ++found->count;
             }
         }
-        std::stable_sort(shares.begin(), shares.end(),
-                         [](const ClusterShare& a, const ClusterShare& b) {
-                             return a.count > b.count;
-                         });
+        std::stable_sort(
+            shares.begin(), shares.end(),
+            [](const ClusterShare& a, const ClusterShare& b) { return a.count > b.count; });
         cluster.shareCount = static_cast<int32_t>(std::min(shares.size(), kClusterRingColours));
         for (int32_t s = 0; s < cluster.shareCount; ++s) {
             cluster.shares[static_cast<size_t>(s)] = shares[static_cast<size_t>(s)];
@@ -170,8 +168,8 @@ void rebin(OverlayState& state, ClusterCache& cache) {
 }
 
 float fanRingRadius(float pinRadius, size_t pins) {
-    const float spaced = static_cast<float>(pins) * (2.0f * pinRadius + 7.0f) /
-                         (2.0f * std::numbers::pi_v<float>);
+    const float spaced =
+        static_cast<float>(pins) * (2.0f * pinRadius + 7.0f) / (2.0f * std::numbers::pi_v<float>);
     return std::max(2.6f * pinRadius + 6.0f, spaced);
 }
 
@@ -203,10 +201,9 @@ bool onScreen(const OverlayState& state, float x, float y, float margin) {
 void plainPin(OverlayState& state, MarkerRef ref, float x, float y, const PinStyle& style) {
     const Marker& marker =
         state.markers.databaseOf(ref.source).markers[static_cast<size_t>(ref.index)];
-    const bool collected = !state.markers.progress.collected.empty() &&
-                           state.markers.progress.isCollected(marker.key);
-    state.pinHits.push_back(
-        PinHit{static_cast<uint32_t>(ref.source), ref.index, x, y, collected});
+    const bool collected =
+        !state.markers.progress.collected.empty() && state.markers.progress.isCollected(marker.key);
+    state.pinHits.push_back(PinHit{static_cast<uint32_t>(ref.source), ref.index, x, y, collected});
     if (ref == state.hovered || ref == state.pinned) {
         return;
     }
@@ -275,24 +272,24 @@ void drawDisc(OverlayState& state, const PinCluster& cluster, int32_t count, flo
             const float a0 = -std::numbers::pi_v<float> / 2.0f + step * static_cast<float>(at);
             const float a1 = a0 + step;
             list.line(x + radius * std::cos(a0), y + radius * std::sin(a0),
-                      x + radius * std::cos(a1), y + radius * std::sin(a1),
-                      colorOf(colour, alpha), 3.2f);
+                      x + radius * std::cos(a1), y + radius * std::sin(a1), colorOf(colour, alpha),
+                      3.2f);
         }
     }
     const ClusterShare& dominant = cluster.shares[0];
-    const Category* category = categoryOf(state.markers.databaseOf(dominant.source),
-                                          dominant.category);
+    const Category* category =
+        categoryOf(state.markers.databaseOf(dominant.source), dominant.category);
     const unsigned atlasBit = dominant.source == kSourceMapGenie ? 2u : 1u;
     if ((state.atlasMask & atlasBit) != 0 && category != nullptr && category->iconRect[2] > 0 &&
         category->iconRect[3] > 0) {
         const float half = 0.8f * style.radius;
         const auto& icon = category->iconRect;
-        list.bitmap(dominant.source == kSourceMapGenie ? 1 : 0,
-                    Rect{x - half, y - half, x + half, y + half},
-                    Rect{static_cast<float>(icon[0]), static_cast<float>(icon[1]),
-                         static_cast<float>(icon[0] + icon[2]),
-                         static_cast<float>(icon[1] + icon[3])},
-                    alpha);
+        list.bitmap(
+            dominant.source == kSourceMapGenie ? 1 : 0,
+            Rect{x - half, y - half, x + half, y + half},
+            Rect{static_cast<float>(icon[0]), static_cast<float>(icon[1]),
+                 static_cast<float>(icon[0] + icon[2]), static_cast<float>(icon[1] + icon[3])},
+            alpha);
     } else {
         list.fillCircle(x, y, 0.7f * style.radius, colorOf(shareColour(state, dominant), alpha));
     }
@@ -326,8 +323,7 @@ void drawFan(OverlayState& state, const PinCluster& cluster, float x, float y,
         const float angle = -std::numbers::pi_v<float> / 2.0f + step * static_cast<float>(i);
         cache.fan[i].x = x + ring * std::cos(angle);
         cache.fan[i].y = y + ring * std::sin(angle);
-        list.line(x, y, cache.fan[i].x, cache.fan[i].y, colorOf(kCyan, style.alpha * 0.45f),
-                  1.0f);
+        list.line(x, y, cache.fan[i].x, cache.fan[i].y, colorOf(kCyan, style.alpha * 0.45f), 1.0f);
     }
     list.fillCircle(x, y, 3.5f, colorOf(kCyan, style.alpha));
     for (const ClusterCache::FanPin& pin : cache.fan) {
@@ -335,14 +331,14 @@ void drawFan(OverlayState& state, const PinCluster& cluster, float x, float y,
     }
 }
 
-void drawCountLabel(OverlayState& state, const PinCluster& cluster, int32_t count, float x,
-                    float y, const PinStyle& style) {
+void drawCountLabel(OverlayState& state, const PinCluster& cluster, int32_t count, float x, float y,
+                    const PinStyle& style) {
     std::u16string& text = state.layerScratch.line;
     formatWideInto(text, 200, state.strings.translate("cluster.markers_d"), count);
     for (int32_t s = 0; s < cluster.shareCount; ++s) {
         const ClusterShare& share = cluster.shares[static_cast<size_t>(s)];
-        const Category* category = categoryOf(state.markers.databaseOf(share.source),
-                                              share.category);
+        const Category* category =
+            categoryOf(state.markers.databaseOf(share.source), share.category);
         text += u" · ";
         if (category != nullptr) {
             text += shownName(category->localName, category->displayName);
@@ -480,24 +476,25 @@ void drawClusteredPins(OverlayState& state, const PinStyle& style) {
             continue;
         }
         const int32_t count = hiddenCount(state, cache, index);
-        if (count <= 1) {
-            memberPins(state, cluster, style, Members::All);
-            continue;
-        }
         const bool pointed = std::hypot(mx - x, my - y) <= disc + 2.0f;
-        if (cache.fanned < 0 && pointed && count <= kClusterFanLimit) {
+        // An open fan stays a fan whatever is hovered in it; a closed one opens under the
+        // pointer.
+        if (cache.fanned == index ||
+            (cache.fanned < 0 && pointed && count >= 2 && count <= kClusterFanLimit)) {
             cache.fanned = index;
-        }
-        if (cache.fanned == index) {
             fanX = x;
             fanY = y;
             fanSeen = true;
             memberPins(state, cluster, style, Members::PinnedOnly);
             continue;
         }
+        if (count <= 1) {
+            memberPins(state, cluster, style, Members::All);
+            continue;
+        }
         memberPins(state, cluster, style, Members::PinnedAndHovered);
         drawDisc(state, cluster, count, x, y, style);
-        cache.hits.push_back(ClusterHit{index, x, y, disc});
+        cache.hits.push_back(ClusterHit{index, x, y, disc, count});
         state.clusteredPins += static_cast<size_t>(count);
         if (pointed) {
             labelled = index;

@@ -49,6 +49,7 @@ struct ClusterHit {
     float x = 0.0f;
     float y = 0.0f;
     float radius = 0.0f;
+    int32_t count = 0;  // markers drawn inside it (the pinned and hovered ones are not)
 };
 
 // The grid step a zoom calls for, in quarter octaves of metres: the cell is 2^(level / 4) m.
@@ -62,7 +63,7 @@ struct ClusterCache {
     uint64_t signature = 0;
     int32_t level = 0;
     std::vector<PinCluster> clusters;
-    std::vector<MarkerRef> members;                // cluster by cluster, in stored order
+    std::vector<MarkerRef> members;                 // cluster by cluster, in stored order
     std::array<std::vector<int32_t>, 2> clusterOf;  // by source slot: marker index -> cluster
     uint64_t recomputations = 0;                    // how often the binning ran
     // The fanned-out cluster (-1: none) and its pins' places this frame.

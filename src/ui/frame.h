@@ -25,10 +25,10 @@ struct FrameLayers {
 };
 
 // Empties the draw list and composes the frame: pins, the route (when on), banner, tracker and
-// probe crosshairs on the open map, the nearby HUD outside it (also while only the route is on), then the detail card, the menu and the toast. Resets
-// buttonHits, pinHits, trackerRect and cardRect first, so input after the frame sees this
-// frame's areas and none of a layer that was not drawn.
-// A suppressed player state leaves the frame transparent and without hit areas.
+// probe crosshairs on the open map, the nearby HUD outside it (also while only the route is on),
+// then the detail card, the menu and the toast. Resets buttonHits, pinHits, trackerRect and
+// cardRect first, so input after the frame sees this frame's areas and none of a layer that was not
+// drawn. A suppressed player state leaves the frame transparent and without hit areas.
 void drawFrame(OverlayState& state, const PlayerState& player, float width, float height,
                const FrameLayers& layers = FrameLayers{});
 

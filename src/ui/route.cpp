@@ -132,7 +132,8 @@ void orderRoute(double startX, double startY, const std::vector<RoutePoint>& poi
         for (size_t i = 0; i + 1 < n; ++i) {
             const RoutePoint& before = i == 0 ? start : point(i - 1);
             for (size_t j = i + 1; j < n; ++j) {
-                double delta = distanceBetween(before, point(j)) - distanceBetween(before, point(i));
+                double delta =
+                    distanceBetween(before, point(j)) - distanceBetween(before, point(i));
                 if (j + 1 < n) {
                     delta += distanceBetween(point(i), point(j + 1)) -
                              distanceBetween(point(j), point(j + 1));
@@ -214,8 +215,8 @@ void updateRoute(OverlayState& state, const PlayerState& player) {
 
 double routeTotalLength(const OverlayState& state, const PlayerState& player) {
     const RouteState& route = state.route;
-    RoutePoint at = player.valid ? RoutePoint{player.x, player.y}
-                                 : RoutePoint{route.originX, route.originY};
+    RoutePoint at =
+        player.valid ? RoutePoint{player.x, player.y} : RoutePoint{route.originX, route.originY};
     double length = 0.0;
     for (const MarkerRef ref : route.stops) {
         const RoutePoint next = stopPosition(state, ref);
@@ -229,8 +230,7 @@ char16_t compassArrow(double fromX, double fromY, double toX, double toY) {
     static constexpr char16_t kArrows[] = {u'↑', u'↗', u'→', u'↘', u'↓', u'↙', u'←', u'↖'};
     // Bearing clockwise from north (+y), in eighths of a turn.
     const double bearing = std::atan2(toX - fromX, toY - fromY);
-    const auto eighth =
-        static_cast<int>(std::lround(bearing / (std::numbers::pi / 4.0))) % 8;
+    const auto eighth = static_cast<int>(std::lround(bearing / (std::numbers::pi / 4.0))) % 8;
     return kArrows[(eighth + 8) % 8];
 }
 
@@ -245,8 +245,8 @@ void drawRouteLayer(OverlayState& state, const PlayerState& player) {
     const Color stroke = colorOf(kRouteColour, 0.95f);
     float px = 0.0f;
     float py = 0.0f;
-    const RoutePoint start = player.valid ? RoutePoint{player.x, player.y}
-                                          : RoutePoint{route.originX, route.originY};
+    const RoutePoint start =
+        player.valid ? RoutePoint{player.x, player.y} : RoutePoint{route.originX, route.originY};
     bool havePrevious = projectToView(state, start.x, start.y, px, py);
     if (havePrevious) {
         list.fillCircle(px, py, 6.0f, stroke);
