@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <string>
 
@@ -214,26 +215,34 @@ void plainPin(OverlayState& state, MarkerRef ref, float x, float y, const PinSty
 // Which members of a cluster are drawn at their own places.
 enum class Members { All, PinnedAndHovered, PinnedOnly };
 
-void memberPins(OverlayState& state, const PinCluster& cluster, const PinStyle& style,
-                Members which) {
-    const ClusterCache& cache = state.clusters;
-    for (uint32_t m = 0; m < cluster.memberCount; ++m) {
-        const MarkerRef ref = cache.members[cluster.firstMember + m];
-        if ((which == Members::PinnedOnly && !(ref == state.pinned)) ||
-            (which == Members::PinnedAndHovered && !(ref == state.pinned) &&
-             !(ref == state.hovered))) {
-            continue;
-        }
-        const Marker& marker =
-            state.markers.databaseOf(ref.source).markers[static_cast<size_t>(ref.index)];
-        float x = 0.0f;
-        float y = 0.0f;
-        if (!projectToView(state, marker.wx + state.settings.offset_wx,
-                           marker.wy + state.settings.offset_wy, x, y) ||
-            !onScreen(state, x, y, kCullMargin)) {
-            continue;
-        }
+void memberPin(OverlayState& state, MarkerRef ref, const PinStyle& style) {
+    const Marker& marker =
+        state.markers.databaseOf(ref.source).markers[static_cast<size_t>(ref.index)];
+    float x = 0.0f;
+    float y = 0.0f;
+    if (projectToView(state, marker.wx + state.settings.offset_wx,
+                      marker.wy + state.settings.offset_wy, x, y) &&
+        onScreen(state, x, y, kCullMargin)) {
         plainPin(state, ref, x, y, style);
+    }
+}
+
+void memberPins(OverlayState& state, int32_t index, const PinStyle& style, Members which) {
+    const ClusterCache& cache = state.clusters;
+    if (which == Members::All) {
+        const PinCluster& cluster = cache.clusters[static_cast<size_t>(index)];
+        for (uint32_t m = 0; m < cluster.memberCount; ++m) {
+            memberPin(state, cache.members[cluster.firstMember + m], style);
+        }
+        return;
+    }
+    // Only the split-out markers, found through their cluster rather than by a walk over all.
+    if (state.pinned.index >= 0 && cache.clusterOfMarker(state.pinned) == index) {
+        memberPin(state, state.pinned, style);
+    }
+    if (which == Members::PinnedAndHovered && state.hovered.index >= 0 &&
+        !(state.hovered == state.pinned) && cache.clusterOfMarker(state.hovered) == index) {
+        memberPin(state, state.hovered, style);
     }
 }
 
@@ -242,40 +251,40 @@ uint32_t shareColour(const OverlayState& state, const ClusterShare& share) {
     return category != nullptr ? category->color : kCyan;
 }
 
-void drawDisc(OverlayState& state, const PinCluster& cluster, int32_t count, float x, float y,
-              const PinStyle& style) {
+// The ring's segment ends on the unit circle, from the top clockwise.
+struct RingPoint {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+const std::array<RingPoint, kRingSegments + 1>& ringPoints() {
+    static const std::array<RingPoint, kRingSegments + 1> points = [] {
+        std::array<RingPoint, kRingSegments + 1> made{};
+        for (int i = 0; i <= kRingSegments; ++i) {
+            const double angle =
+                -std::numbers::pi / 2.0 + 2.0 * std::numbers::pi * i / kRingSegments;
+            made[static_cast<size_t>(i)] =
+                RingPoint{static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
+        }
+        return made;
+    }();
+    return points;
+}
+
+void appendNumber(std::u16string& out, int64_t value) {
+    char digits[24];
+    const int length = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
+    for (int i = 0; i < length; ++i) {
+        out.push_back(static_cast<char16_t>(digits[i]));
+    }
+}
+
+// A cluster's icon of its dominant category and its count badge.
+void drawCentre(OverlayState& state, const PinCluster& cluster, int32_t count, float x, float y,
+                const PinStyle& style) {
     DrawList& list = state.drawList;
     const float radius = discRadius(style.radius);
     const float alpha = style.alpha;
-    list.fillCircle(x, y, radius, colorOf(10, 14, 23, alpha * 0.90f));
-    // The ring: each of the four largest categories takes its share of the segments (at least
-    // one), the rest of the markers the grey remainder.
-    std::array<int, kClusterRingColours + 1> segments{};
-    int used = 0;
-    const auto total = static_cast<float>(cluster.memberCount);
-    for (int32_t s = 0; s < cluster.shareCount; ++s) {
-        const float share = static_cast<float>(cluster.shares[static_cast<size_t>(s)].count);
-        segments[static_cast<size_t>(s)] =
-            std::max(1, static_cast<int>(std::lround(share / total * kRingSegments)));
-        used += segments[static_cast<size_t>(s)];
-    }
-    segments[kClusterRingColours] = cluster.otherCount > 0 ? std::max(1, kRingSegments - used) : 0;
-    used += segments[kClusterRingColours];
-    // Rounding may leave the ring a segment short or long: the largest share absorbs it.
-    segments[0] = std::max(1, segments[0] + kRingSegments - used);
-    const float step = 2.0f * std::numbers::pi_v<float> / kRingSegments;
-    int at = 0;
-    for (size_t s = 0; s < segments.size(); ++s) {
-        const uint32_t colour =
-            s < kClusterRingColours ? shareColour(state, cluster.shares[s]) : kOtherColour;
-        for (int k = 0; k < segments[s] && at < kRingSegments; ++k, ++at) {
-            const float a0 = -std::numbers::pi_v<float> / 2.0f + step * static_cast<float>(at);
-            const float a1 = a0 + step;
-            list.line(x + radius * std::cos(a0), y + radius * std::sin(a0),
-                      x + radius * std::cos(a1), y + radius * std::sin(a1), colorOf(colour, alpha),
-                      3.2f);
-        }
-    }
     const ClusterShare& dominant = cluster.shares[0];
     const Category* category =
         categoryOf(state.markers.databaseOf(dominant.source), dominant.category);
@@ -295,14 +304,55 @@ void drawDisc(OverlayState& state, const PinCluster& cluster, int32_t count, flo
     }
     std::u16string& text = state.layerScratch.detail;
     text.clear();
-    for (const char c : std::to_string(count)) {
-        text.push_back(static_cast<char16_t>(c));
-    }
+    appendNumber(text, count);
     const float width = 8.0f + 7.0f * static_cast<float>(text.size());
     const Rect badge{x + radius * 0.55f, y - radius - 6.0f, x + radius * 0.55f + width,
                      y - radius + 10.0f};
     list.fillRoundedRect(badge, 8.0f, colorOf(kPink, alpha * 0.95f));
     list.text(text, badge, TextStyle::Button, colorOf(kWhite, alpha));
+}
+
+void drawDisc(OverlayState& state, const PinCluster& cluster, int32_t count, float x, float y,
+              const PinStyle& style) {
+    DrawList& list = state.drawList;
+    const float radius = discRadius(style.radius);
+    const float alpha = style.alpha;
+    list.fillCircle(x, y, radius, colorOf(10, 14, 23, alpha * 0.90f));
+    // A ring of one category is one circle.
+    if (cluster.shareCount == 1 && cluster.otherCount == 0) {
+        list.strokeCircle(x, y, radius, colorOf(shareColour(state, cluster.shares[0]), alpha),
+                          3.2f);
+        drawCentre(state, cluster, count, x, y, style);
+        return;
+    }
+    // The ring: each of the four largest categories takes its share of the segments (at least
+    // one), the rest of the markers the grey remainder.
+    std::array<int, kClusterRingColours + 1> segments{};
+    int used = 0;
+    const auto total = static_cast<float>(cluster.memberCount);
+    for (int32_t s = 0; s < cluster.shareCount; ++s) {
+        const float share = static_cast<float>(cluster.shares[static_cast<size_t>(s)].count);
+        segments[static_cast<size_t>(s)] =
+            std::max(1, static_cast<int>(std::lround(share / total * kRingSegments)));
+        used += segments[static_cast<size_t>(s)];
+    }
+    segments[kClusterRingColours] = cluster.otherCount > 0 ? std::max(1, kRingSegments - used) : 0;
+    used += segments[kClusterRingColours];
+    // Rounding may leave the ring a segment short or long: the largest share absorbs it.
+    segments[0] = std::max(1, segments[0] + kRingSegments - used);
+    const std::array<RingPoint, kRingSegments + 1>& ring = ringPoints();
+    int at = 0;
+    for (size_t s = 0; s < segments.size(); ++s) {
+        const uint32_t colour =
+            s < kClusterRingColours ? shareColour(state, cluster.shares[s]) : kOtherColour;
+        for (int k = 0; k < segments[s] && at < kRingSegments; ++k, ++at) {
+            const RingPoint& from = ring[static_cast<size_t>(at)];
+            const RingPoint& to = ring[static_cast<size_t>(at) + 1];
+            list.line(x + radius * from.x, y + radius * from.y, x + radius * to.x,
+                      y + radius * to.y, colorOf(colour, alpha), 3.2f);
+        }
+    }
+    drawCentre(state, cluster, count, x, y, style);
 }
 
 void drawFan(OverlayState& state, const PinCluster& cluster, float x, float y,
@@ -344,15 +394,11 @@ void drawCountLabel(OverlayState& state, const PinCluster& cluster, int32_t coun
             text += shownName(category->localName, category->displayName);
             text += u" ";
         }
-        for (const char c : std::to_string(share.count)) {
-            text.push_back(static_cast<char16_t>(c));
-        }
+        appendNumber(text, share.count);
     }
     if (cluster.otherCount > 0) {
         text += u" · +";
-        for (const char c : std::to_string(cluster.otherCount)) {
-            text.push_back(static_cast<char16_t>(c));
-        }
+        appendNumber(text, cluster.otherCount);
     }
     const Rect box = hoverLabelBox(x, y, discRadius(style.radius), text.size());
     state.drawList.fillRoundedRect(box, 5.0f, colorOf(11, 16, 28, 0.94f));
@@ -466,7 +512,7 @@ void drawClusteredPins(OverlayState& state, const PinStyle& style) {
         const PinCluster& cluster = cache.clusters[c];
         const auto index = static_cast<int32_t>(c);
         if (cluster.memberCount == 1) {
-            memberPins(state, cluster, style, Members::All);
+            memberPins(state, index, style, Members::All);
             continue;
         }
         float x = 0.0f;
@@ -485,14 +531,14 @@ void drawClusteredPins(OverlayState& state, const PinStyle& style) {
             fanX = x;
             fanY = y;
             fanSeen = true;
-            memberPins(state, cluster, style, Members::PinnedOnly);
+            memberPins(state, index, style, Members::PinnedOnly);
             continue;
         }
         if (count <= 1) {
-            memberPins(state, cluster, style, Members::All);
+            memberPins(state, index, style, Members::All);
             continue;
         }
-        memberPins(state, cluster, style, Members::PinnedAndHovered);
+        memberPins(state, index, style, Members::PinnedAndHovered);
         drawDisc(state, cluster, count, x, y, style);
         cache.hits.push_back(ClusterHit{index, x, y, disc, count});
         state.clusteredPins += static_cast<size_t>(count);

@@ -347,3 +347,37 @@ TEST_F(KeyPolling, ClocksAndCoolDownsNeverGoBelowZero) {
 
 }  // namespace
 }  // namespace kmap
+
+namespace kmap {
+namespace {
+
+TEST_F(KeyPolling, TheRouteKeyTogglesTheRouteOnceOnEitherPathMapOpenOrClosed) {
+    state->settings.route_key = "R";
+    state->settings.updateKeyCodes();
+    player = test::playerAt(0, 0);
+    test::addMarker(*state, kSourceMapGenie, 30, 0);
+    test::addMarker(*state, kSourceMapGenie, 60, 0);
+    for (const bool mapOpen : {true, false}) {
+        SCOPED_TRACE(mapOpen);
+        state->mapView.open = mapOpen;
+        state->route = RouteState{};
+        bridge.routeKeyPressed = true;
+        services.held.insert('R');  // the same press seen by polling
+        frame();
+        EXPECT_TRUE(state->route.active);
+        EXPECT_EQ(state->route.stops.size(), 2u);
+        EXPECT_EQ(state->toastText, u"Route: ON (2 stops)");
+        services.held.clear();
+        frame(0.3);
+        frame(0.3);  // the cool-down of the callback's press is over
+        services.held.insert('R');
+        frame();
+        EXPECT_FALSE(state->route.active);
+        services.held.clear();
+        frame(0.3);
+        frame(0.3);
+    }
+}
+
+}  // namespace
+}  // namespace kmap

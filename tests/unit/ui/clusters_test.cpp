@@ -144,11 +144,10 @@ TEST(Clusters, ThePinnedAndHoveredMarkersSplitOut) {
             if (ref.index < 0) {
                 continue;
             }
-            const bool hit = std::any_of(state->pinHits.begin(), state->pinHits.end(),
-                                         [&](const PinHit& pin) {
-                                             return pin.index == ref.index &&
-                                                    std::abs(pin.x - 500.0f - ref.index) < 0.01f;
-                                         });
+            const bool hit =
+                std::any_of(state->pinHits.begin(), state->pinHits.end(), [&](const PinHit& pin) {
+                    return pin.index == ref.index && std::abs(pin.x - 500.0f - ref.index) < 0.01f;
+                });
             EXPECT_TRUE(hit) << ref.index;
         }
     }
@@ -181,17 +180,23 @@ TEST(Clusters, BinnedAgainOnlyWhenTheZoomOrTheShownSetChanges) {
         {"first frame", [](OverlayState&) {}, 1},
         {"nothing changed", [](OverlayState&) {}, 1},
         {"mouse moved", [](OverlayState& s) { s.mouseX = 3.0f; }, 1},
-        {"collected while shown", [](OverlayState& s) {
+        {"collected while shown",
+         [](OverlayState& s) {
              s.markers.progress.collected.insert(markerKey(kSourceGamersky, 1));
-         }, 1},
+         },
+         1},
         {"hide collected", [](OverlayState& s) { s.settings.hide_collected = true; }, 2},
-        {"category hidden", [](OverlayState& s) {
+        {"category hidden",
+         [](OverlayState& s) {
              s.markers.databaseOf(kSourceGamersky).categories[2].visible = false;
-         }, 3},
-        {"zoomed in", [](OverlayState& s) {
+         },
+         3},
+        {"zoomed in",
+         [](OverlayState& s) {
              s.mapView.matrix[0][0] = 2.0f;
              s.mapView.matrix[1][1] = 2.0f;
-         }, 4},
+         },
+         4},
         {"offset", [](OverlayState& s) { s.settings.offset_wx = 10.0; }, 5},
         {"source", [](OverlayState& s) { s.settings.source = DataSource::Both; }, 6},
     };

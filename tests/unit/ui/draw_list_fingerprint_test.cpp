@@ -28,9 +28,9 @@ uint64_t fingerprint(const DrawList& list) {
     for (const DrawCommand& c : list.commands()) {
         add(static_cast<uint64_t>(c.kind) | static_cast<uint64_t>(c.style) << 8 |
             static_cast<uint64_t>(c.atlas) << 16 | static_cast<uint64_t>(c.textOptions) << 24);
-        for (const float f : {c.color.r, c.color.g, c.color.b, c.color.a, c.x0, c.y0, c.x1, c.y1,
-                              c.radius, c.strokeWidth, c.source.left, c.source.top,
-                              c.source.right, c.source.bottom}) {
+        for (const float f :
+             {c.color.r, c.color.g, c.color.b, c.color.a, c.x0, c.y0, c.x1, c.y1, c.radius,
+              c.strokeWidth, c.source.left, c.source.top, c.source.right, c.source.bottom}) {
             addFloat(f);
         }
         for (const char16_t unit : list.textOf(c)) {
