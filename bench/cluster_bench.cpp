@@ -120,11 +120,7 @@ BENCHMARK(BM_PinsLayerClustersOff)
     ->Arg(10000)
     ->Arg(50000)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PinsLayerClustersOn)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(50000)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PinsLayerClustersOn)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Route25Stops)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -379,7 +379,8 @@ void OverlayInput::toggleRoute(OverlayState& state, const PlayerState& player) {
         return;
     }
     updateRoute(state, player);
-    logMessage("Route on: %zu stops, %.0f m", route.stops.size(), routeTotalLength(state, player));
+    logMessage("Route on: %u stops, %.0f m", static_cast<unsigned>(route.stops.size()),
+               routeTotalLength(state, player));
     showToast(
         state,
         formatWide(120, state.strings.translate("input.route_on_zu_stops"), route.stops.size()),

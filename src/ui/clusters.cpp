@@ -467,9 +467,10 @@ void updateClusters(OverlayState& state, float pinRadius) {
         projectToView(state, static_cast<double>(view.centerX) + 100.0, view.centerY, ex, ey)) {
         metresPerDip = 100.0 / std::max(static_cast<double>(std::hypot(ex - cx, ey - cy)), 1e-6);
     }
-    // Two pins overlap when their centres are closer than one disc: a cell of one disc and a
-    // little more gathers them.
-    const double wanted = (2.0 * (static_cast<double>(pinRadius) + 1.6) + 2.0) * metresPerDip;
+    // Two pins overlap when their centres are closer than one disc; a cell of two and a half
+    // discs gathers them with their neighbours, so that the clusters of adjacent cells do not
+    // form a carpet of their own.
+    const double wanted = (2.0 * (static_cast<double>(pinRadius) + 1.6) + 2.0) * 2.5 * metresPerDip;
     const int32_t level = clusterGridLevel(wanted, cache.level, cache.valid);
     const uint64_t signature = clusterSignature(state, level);
     if (cache.valid && level == cache.level && signature == cache.signature) {

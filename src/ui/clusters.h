@@ -1,7 +1,7 @@
 #pragma once
 // Pin clusters: with cluster_pins on, the shown markers are binned on a square grid anchored in
-// world space whose cell is about one pin disc wide at the current zoom, and every cell holding
-// two or more markers is drawn as one cluster disc (its count, a ring split by up to four
+// world space whose cell is about two and a half pin discs wide at the current zoom, and every cell
+// holding two or more markers is drawn as one cluster disc (its count, a ring split by up to four
 // category colours, the dominant category's icon). Because the grid is anchored in the world, a
 // pan moves the clusters with the map but never changes which marker lies in which cluster; the
 // binning runs again only when the zoom step or the shown set changes. Hovering a cluster of up

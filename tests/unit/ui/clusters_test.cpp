@@ -70,7 +70,7 @@ TEST(Clusters, TheSameClustersAfterAPan) {
         frame(*state);
         const auto before = partition(*state);
         const std::vector<ClusterHit> hits = state->clusters.hits;
-        ASSERT_GT(before.size(), 20u);
+        ASSERT_GT(before.size(), 10u);
         state->mapView.matrix[3][0] += c.dx;
         state->mapView.matrix[3][1] += c.dy;
         frame(*state);
