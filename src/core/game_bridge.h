@@ -9,7 +9,7 @@
 //   overlayInteractive, syncEnabled (plain store / load);
 // - key flags, set to true by the keyboard callback and consumed by the overlay thread with
 //   exchange(false): menuKeyPressed, toggleKeyPressed, collectKeyPressed, teleportKeyPressed,
-//   tabPressed;
+//   tabPressed, routeKeyPressed;
 // - syncDelaySteps: the keyboard callback adds +1 / -1, the overlay takes it with exchange(0).
 // gameBase and gameBuild are written by the script thread before it starts the overlay thread
 // and never change afterwards.
@@ -45,6 +45,7 @@ struct GameBridge {
     std::atomic<bool> collectKeyPressed{false};
     std::atomic<bool> teleportKeyPressed{false};
     std::atomic<bool> tabPressed{false};
+    std::atomic<bool> routeKeyPressed{false};
     std::atomic<int32_t> syncDelaySteps{0};
     std::atomic<bool> quit{false};
     std::atomic<bool> syncEnabled{false};

@@ -23,7 +23,14 @@ void raiseKeyFlag(uint32_t key) {
         bridge.toggleKeyPressed.store(true);
         return;
     }
-    if (!bridge.mapOpen.load() || bridge.overlayInteractive.load()) {
+    if (bridge.overlayInteractive.load()) {
+        return;
+    }
+    if (key == keys.routeKey.load(std::memory_order_relaxed)) {
+        bridge.routeKeyPressed.store(true);
+        return;
+    }
+    if (!bridge.mapOpen.load()) {
         return;
     }
     if (key == keys.quickCollectKey.load(std::memory_order_relaxed)) {

@@ -6,16 +6,17 @@
 
 namespace kmap {
 
-// The four configurable key codes (32-bit virtual-key codes; 0 means "none" and never
+// The five configurable key codes (32-bit virtual-key codes; 0 means "none" and never
 // matches). The overlay stores the values of the settings menu_key, overlay_toggle_key,
-// quick_collect_key and quick_teleport_key here when it loads or changes the settings; until
-// then the defaults 'N', 'O', 'C', 'G' hold. Any thread may store; the keyboard callback loads
-// them without further synchronisation.
+// quick_collect_key, quick_teleport_key and route_key here when it loads or changes the
+// settings; until then the defaults 'N', 'O', 'C', 'G' and none hold. Any thread may store; the
+// keyboard callback loads them without further synchronisation.
 struct KeyBindings {
     std::atomic<uint32_t> menuKey{'N'};
     std::atomic<uint32_t> overlayToggleKey{'O'};
     std::atomic<uint32_t> quickCollectKey{'C'};
     std::atomic<uint32_t> quickTeleportKey{'G'};
+    std::atomic<uint32_t> routeKey{0};
 };
 
 KeyBindings& keyBindings();
@@ -25,7 +26,8 @@ inline constexpr uint32_t kVirtualKeyOpenBracket = 219;   // '['
 inline constexpr uint32_t kVirtualKeyCloseBracket = 221;  // ']'
 
 // Registered with the host at process attach; runs on whatever thread the host calls it from.
-// Only a fresh press counts (no repeat, no release). The menu and toggle keys always count;
+// Only a fresh press counts (no repeat, no release). The menu and toggle keys always count, the
+// route key whenever the overlay is not interactive;
 // quick-collect, quick-teleport, Tab and the brackets only while the map is open and the overlay
 // is not interactive. It only sets key flags of the bridge and moves syncDelaySteps. Once the
 // bridge's quit flag is set (an unload, or a fault that made the plug-in inert) it ignores every

@@ -315,8 +315,14 @@ bool settingWritten(const SettingKey& key, const Settings& settings) {
     if (!key.writtenOnlyWhenSet) {
         return true;
     }
-    return key.type == SettingType::Bool ? settings.*key.flag != (key.defaultValue != 0)
-                                         : settings.*key.integer != 0;
+    switch (key.type) {
+        case SettingType::Bool:
+            return settings.*key.flag != (key.defaultValue != 0);
+        case SettingType::Hotkey:
+            return settings.*key.text != key.defaultText;
+        default:
+            return settings.*key.integer != static_cast<int32_t>(key.defaultValue);
+    }
 }
 
 Settings::Settings() {

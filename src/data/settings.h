@@ -5,7 +5,7 @@
 //
 // Threads: load and applyLanguageDefaults run once at start-up before the overlay thread
 // exists; afterwards only the overlay thread changes the record. The script thread reads
-// stat_probe, minimap_blip_catalog and minimap_blip_style, the keyboard callback the four key
+// stat_probe, minimap_blip_catalog and minimap_blip_style, the keyboard callback the five key
 // codes; no command changes those.
 
 #include <cstdint>
@@ -25,6 +25,7 @@ struct Settings {
     std::string overlay_toggle_key;
     std::string quick_collect_key;
     std::string quick_teleport_key;
+    std::string route_key;  // empty: no key
 
     // [overlay]
     std::string ui_language;  // empty: detected at start-up
@@ -51,6 +52,8 @@ struct Settings {
     int32_t sync_delay_ms{};
     bool progress_backups{};  // daily copies of progress.json and learned_items.txt
     bool layered_direct2d{};  // the layered presentation drawn by Direct2D, not the CPU
+    bool cluster_pins{};      // crowded pins drawn as one cluster disc
+    int32_t route_stops{};    // how many nearest uncollected markers a route visits
 
     // [calibration]
     double offset_wx{};  // world metres
@@ -64,6 +67,7 @@ struct Settings {
     uint32_t overlayToggleKeyCode{};
     uint32_t quickCollectKeyCode{};
     uint32_t quickTeleportKeyCode{};
+    uint32_t routeKeyCode{};
     bool sourceFromFile = false;  // the file held a source line
 
     // Every key at its default, the key codes derived from the default texts.
@@ -87,7 +91,7 @@ struct Settings {
     // The bytes save writes.
     std::string serialize() const;
 
-    // Recomputes the four key codes from the hotkey texts.
+    // Recomputes the five key codes from the hotkey texts.
     void updateKeyCodes();
 };
 

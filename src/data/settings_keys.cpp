@@ -121,6 +121,7 @@ constexpr SettingKey kSettingKeys[] = {
            "C"),
     hotkey(Keys, "quick_teleport_key", &Settings::quick_teleport_key,
            &Settings::quickTeleportKeyCode, "G"),
+    hotkey(Keys, "route_key", &Settings::route_key, &Settings::routeKeyCode, "").onlyWhenSet(),
 
     language(Overlay, "ui_language", &Settings::ui_language).alsoRead("language"),
     source(),
@@ -146,6 +147,8 @@ constexpr SettingKey kSettingKeys[] = {
     integer(Overlay, "sync_delay_ms", &Settings::sync_delay_ms, 40).clamped(-50, 150),
     flag(Overlay, "progress_backups", &Settings::progress_backups, true).onlyWhenSet(),
     flag(Overlay, "layered_direct2d", &Settings::layered_direct2d, false).onlyWhenSet(),
+    flag(Overlay, "cluster_pins", &Settings::cluster_pins, false).onlyWhenSet(),
+    integer(Overlay, "route_stops", &Settings::route_stops, 8).clamped(2, 25).onlyWhenSet(),
 
     real(Calibration, "offset_wx", &Settings::offset_wx, 0.0, "%.2f").clamped(-500, 500),
     real(Calibration, "offset_wy", &Settings::offset_wy, 0.0, "%.2f").clamped(-500, 500),
@@ -203,7 +206,7 @@ constexpr bool wellFormed() {
             return false;
         }
         if (key.writtenOnlyWhenSet && key.type != SettingType::Bool &&
-            key.type != SettingType::Integer) {
+            key.type != SettingType::Integer && key.type != SettingType::Hotkey) {
             return false;
         }
         // Sections are written in one block each.

@@ -3,6 +3,7 @@
 namespace kmap {
 
 const BuiltinText builtinEnglish[kBuiltinEnglishCount] = {
+    {"cluster.markers_d", u"%d markers"},
     {"input.all_marker_categories_enabled", u"All marker categories enabled"},
     {"input.all_markers_hidden", u"All markers hidden"},
     {"input.collected", u"✓ Collected: "},
@@ -21,6 +22,8 @@ const BuiltinText builtinEnglish[kBuiltinEnglishCount] = {
     {"input.pinned", u"Pinned: "},
     {"input.preset_applied_core_collectibles", u"Preset applied: Core Collectibles"},
     {"input.reset_world_offset_0_0_sync", u"Reset world offset (0, 0) & sync delay (40ms)"},
+    {"input.route_off", u"Route: OFF"},
+    {"input.route_on_zu_stops", u"Route: ON (%zu stops)"},
     {"input.showing_collected_markers", u"Showing collected markers"},
     {"input.teleporting_to", u"⚡ Teleporting to: "},
     {"input.unmarked", u"Unmarked: "},
@@ -28,6 +31,9 @@ const BuiltinText builtinEnglish[kBuiltinEnglishCount] = {
     {"language.short", u"EN"},
     {"language.toast", u"UI Language: English"},
     {"progress.restored", u"Progress restored from the backup of %s"},
+    {"route.next_zu_zu_ls", u"Route %zu/%zu: %ls"},
+    {"route.summary_zu_ls", u"Route: %zu stops · %ls"},
+    {"route.title", u"Route"},
     {"search.tag.en.0", u"Card"},
     {"search.tag.en.1", u"Mural"},
     {"search.tag.en.2", u"Stunt"},
@@ -49,6 +55,7 @@ const BuiltinText builtinEnglish[kBuiltinEnglishCount] = {
     {"ui.calibrate_align_this_pin_to_player", u"⊕ Calibrate: Align this pin to player position"},
     {"ui.click_map_to_return_tab_source",
      u"Click map to return · Tab Source · / Search · [/] Sync · N/Esc Close"},
+    {"ui.cluster_crowded_pins", u"Cluster Crowded Pins"},
     {"ui.collected", u"Collected ✓"},
     {"ui.collected_c", u"✓ Collected (C)"},
     {"ui.collection_tracker", u"COLLECTION TRACKER"},
@@ -95,6 +102,8 @@ const BuiltinText builtinEnglish[kBuiltinEnglishCount] = {
     {"ui.pins_visible", u" pins visible)"},
     {"ui.reset", u"Reset"},
     {"ui.reset_offset_sync_delay", u"Reset Offset & Sync Delay"},
+    {"ui.route_nearest_uncollected", u"Route Through Nearest Uncollected"},
+    {"ui.route_stops", u"Route Stops"},
     {"ui.search", u"Search"},
     {"ui.search_markers_categories_or_click", u"🔍 Search markers / categories (/ or click)"},
     {"ui.settings", u"Settings"},

@@ -25,6 +25,8 @@ constexpr int32_t kSyncDelayStepMs = 5;
 constexpr int32_t kSyncDelayMin = -50;
 constexpr int32_t kSyncDelayMax = 150;
 constexpr int32_t kSyncDelayDefault = 40;
+constexpr int32_t kRouteStopsMin = 2;
+constexpr int32_t kRouteStopsMax = 25;
 
 void toast(OverlayState& state, std::string_view key, double seconds = 2.4) {
     showToast(state, state.strings.translate(key), seconds);
@@ -263,6 +265,19 @@ void OverlayInput::runCommand(OverlayState& state, GameBridge& bridge, const Pla
             settings.minimap_blips = nextMinimapBlips(settings.minimap_blips);
             saveSettings(state);
             break;
+        case CommandId::ClusterPins:
+            flip(state, settings.cluster_pins);
+            break;
+        case CommandId::Route:
+            toggleRoute(state, player);
+            break;
+        case CommandId::RouteStopsDown:
+        case CommandId::RouteStopsUp:
+            settings.route_stops =
+                std::clamp(settings.route_stops + (id == CommandId::RouteStopsUp ? 1 : -1),
+                           kRouteStopsMin, kRouteStopsMax);
+            saveSettings(state);
+            break;
         default:
             if (id >= CommandId::SearchTag0 && id <= CommandId::SearchTag4) {
                 const int tag = static_cast<int>(id) - static_cast<int>(CommandId::SearchTag0);
@@ -353,6 +368,24 @@ void OverlayInput::teleportSelected(OverlayState& state, GameBridge& bridge) {
     if (state.menuOpen) {
         setMenuOpen(false);
     }
+}
+
+void OverlayInput::toggleRoute(OverlayState& state, const PlayerState& player) {
+    RouteState& route = state.route;
+    route.active = !route.active;
+    route.planned = false;
+    route.stops.clear();
+    if (!route.active) {
+        toast(state, "input.route_off");
+        return;
+    }
+    updateRoute(state, player);
+    logMessage("Route on: %u stops, %.0f m", static_cast<unsigned>(route.stops.size()),
+               routeTotalLength(state, player));
+    showToast(
+        state,
+        formatWide(120, state.strings.translate("input.route_on_zu_stops"), route.stops.size()),
+        2.4);
 }
 
 void OverlayInput::calibrate(OverlayState& state, const PlayerState& player) {

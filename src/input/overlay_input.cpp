@@ -45,6 +45,20 @@ void searchEdited(OverlayState& state) {
     state.menuScroll = 0.0f;
 }
 
+// A clicked cluster's markers become the Search tab's list (until the search text changes).
+void listClusterInSearch(OverlayState& state, int32_t index) {
+    const ClusterCache& cache = state.clusters;
+    const PinCluster& cluster = cache.clusters[static_cast<size_t>(index)];
+    state.searchResults.assign(cache.members.begin() + cluster.firstMember,
+                               cache.members.begin() + cluster.firstMember + cluster.memberCount);
+    state.searchText.clear();
+    state.searchDirty = false;
+    state.searchActive = false;
+    state.menuTab = MenuTab::Search;
+    state.menuScroll = 0.0f;
+    state.selectedRow = 0;
+}
+
 }  // namespace
 
 MarkerRef pickPin(const OverlayState& state, float x, float y, float radius, MarkerRef previous) {
@@ -109,6 +123,7 @@ void OverlayInput::frame(OverlayState& state, GameBridge& bridge, const PlayerSt
     } else {
         latches.fill(false);
     }
+    updateRoute(state, player);
 }
 
 void OverlayInput::takeBridgeFlags(OverlayState& state, GameBridge& bridge,
@@ -134,6 +149,9 @@ void OverlayInput::takeBridgeFlags(OverlayState& state, GameBridge& bridge,
     }
     if (bridge.teleportKeyPressed.exchange(false) && mapReady(state) && take(TeleportAction)) {
         teleportSelected(state, bridge);
+    }
+    if (bridge.routeKeyPressed.exchange(false) && !state.menuOpen && take(RouteAction)) {
+        toggleRoute(state, player);
     }
     if (bridge.tabPressed.exchange(false) && mapReady(state)) {
         runCommand(state, bridge, player, nextSourceCommand(state));
@@ -218,6 +236,9 @@ void OverlayInput::pollKeys(OverlayState& state, GameBridge& bridge, const Playe
         ready(TeleportAction)) {
         teleportSelected(state, bridge);
     }
+    if (pressed(RouteKey, settings.routeKeyCode) && ready(RouteAction)) {
+        toggleRoute(state, player);
+    }
     if (state.mapView.open && pressed(DelayDownKey, kKeyOpenBracket) && ready(DelayAction)) {
         adjustSyncDelay(state, -1);
     }
@@ -283,6 +304,11 @@ void OverlayInput::mouseDown(OverlayState& state, GameBridge& bridge, const Play
         if (pin.index >= 0) {
             state.pinned = pin;
             state.cardScroll = 0.0f;
+            return;
+        }
+        const int32_t cluster = clusterAt(state, x, y);
+        if (cluster >= 0) {
+            listClusterInSearch(state, cluster);
             return;
         }
     }
@@ -355,6 +381,8 @@ void OverlayInput::keyDown(OverlayState& state, GameBridge& bridge, const Player
         setMenuOpen(false);
     } else if (settings.overlayToggleKeyCode != 0 && virtualKey == settings.overlayToggleKeyCode) {
         runCommand(state, bridge, player, CommandId::OverlayEnabled);
+    } else if (settings.routeKeyCode != 0 && virtualKey == settings.routeKeyCode) {
+        toggleRoute(state, player);
     } else if (virtualKey == kKeyTab) {
         runCommand(state, bridge, player, nextSourceCommand(state));
     } else if (virtualKey == kKeySlash || (virtualKey == kKeyF && services->controlHeld())) {

@@ -53,11 +53,18 @@ float nextOverlayOpacity(float value);
 int32_t nextMinimapBlips(int32_t value);
 
 // One cool-down per action a key can start (the brackets share one).
-enum KeyAction : size_t { MenuAction, ToggleAction, CollectAction, TeleportAction, DelayAction };
+enum KeyAction : size_t {
+    MenuAction,
+    ToggleAction,
+    CollectAction,
+    TeleportAction,
+    DelayAction,
+    RouteAction
+};
 
 struct KeyCooldowns {
-    std::array<double, 5> left{};  // by KeyAction, seconds
-    std::array<bool, 5> fresh{};   // started since the last clock step: that step skips it
+    std::array<double, 6> left{};  // by KeyAction, seconds
+    std::array<bool, 6> fresh{};   // started since the last clock step: that step skips it
 
     void start(KeyAction action) {
         left[action] = kKeyCooldownSeconds;
@@ -77,7 +84,8 @@ struct OverlayInput {
         CollectKey,
         TeleportKey,
         DelayDownKey,
-        DelayUpKey
+        DelayUpKey,
+        RouteKey
     };
 
     // Opens (true) or closes (false) the menu; installed by the overlay thread.
@@ -94,11 +102,12 @@ struct OverlayInput {
     int32_t lastMouseY = 0;
     float lastCursorX = 0.0f;  // the map cursor's world position, previous frame
     float lastCursorY = 0.0f;
-    std::array<bool, 6> latches{};  // by PolledKey
+    std::array<bool, 7> latches{};  // by PolledKey
     KeyCooldowns cooldowns;         // against polling, started by callback presses
     KeyCooldowns flagCooldowns;     // against the callback, started by polled presses
 
-    // Once per frame before drawing. `gameWindow` may be null; `dpi` is the overlay's.
+    // Once per frame before drawing (it also keeps the route up to date). `gameWindow` may be
+    // null; `dpi` is the overlay's.
     void frame(OverlayState& state, GameBridge& bridge, const PlayerState& player, void* gameWindow,
                float dpi, double dt);
 
@@ -128,6 +137,8 @@ struct OverlayInput {
     void toggleCollectedSelected(OverlayState& state);
     void teleportSelected(OverlayState& state, GameBridge& bridge);
     void calibrate(OverlayState& state, const PlayerState& player);
+    // Turns the route on (planned at once when the player is known) or off, with a toast.
+    void toggleRoute(OverlayState& state, const PlayerState& player);
     void adjustSyncDelay(OverlayState& state, int32_t steps);
     // False when the settings file could not be written (the switch stays in memory).
     bool setLanguage(OverlayState& state, std::string_view code);

@@ -70,6 +70,7 @@ void OverlayWindow::start(void* module, const std::filesystem::path& folder,
     keys.overlayToggleKey = state.settings.overlayToggleKeyCode;
     keys.quickCollectKey = state.settings.quickCollectKeyCode;
     keys.quickTeleportKey = state.settings.quickTeleportKeyCode;
+    keys.routeKey = state.settings.routeKeyCode;
     if (this == &theOverlayWindow) {
         setOverlayStopHook([] { theOverlayWindow.stop(true); });
     }

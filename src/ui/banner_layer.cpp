@@ -31,7 +31,7 @@ void drawStatusBanner(OverlayState& state, const PlayerState&) {
     LayerScratch& scratch = state.layerScratch;
     formatWideInto(scratch.line, kBannerBudget, strings.translate("ui.karvona_overlay_ls_ls_zu_d"),
                    sourceLabel, strings.translate(settings.overlay_enabled ? "ui.on" : "ui.hidden"),
-                   state.pinHits.size(), counts.collected, counts.total,
+                   state.pinHits.size() + state.clusteredPins, counts.collected, counts.total,
                    scratch.menuKey.of(settings.menu_key),
                    scratch.toggleKey.of(settings.overlay_toggle_key), settings.sync_delay_ms);
     const float width = std::min(state.viewWidth - 60.0f, 820.0f);

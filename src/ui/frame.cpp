@@ -38,6 +38,9 @@ void drawFrame(OverlayState& state, const PlayerState& player, float width, floa
     state.viewHeight = height;
     state.buttonHits.clear();
     state.pinHits.clear();
+    state.clusteredPins = 0;
+    state.clusters.hits.clear();
+    state.clusters.fan.clear();
     state.trackerRect = Rect{};
     state.cardRect = Rect{};
     state.drawList.clear();
@@ -48,6 +51,9 @@ void drawFrame(OverlayState& state, const PlayerState& player, float width, floa
     if (state.mapView.open) {
         if (settings.overlay_enabled) {
             layers.pins(state);
+            if (state.route.active) {
+                layers.route(state, player);
+            }
         }
         if (settings.show_map_banner) {
             layers.banner(state, player);
@@ -60,7 +66,8 @@ void drawFrame(OverlayState& state, const PlayerState& player, float width, floa
             drawCrosshair(state, state.mapView.cursorX, state.mapView.cursorY,
                           kCrosshairCursorColor, 6.0f);
         }
-    } else if (!state.menuOpen && settings.show_nearby_hud && player.valid) {
+    } else if (!state.menuOpen && (settings.show_nearby_hud || state.route.active) &&
+               player.valid) {
         layers.nearbyHud(state, player);
     }
     const MarkerRef selected = selectedMarker(state);

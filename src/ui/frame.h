@@ -15,6 +15,7 @@ namespace kmap {
 // The layers a frame is composed of; the defaults are the real layers.
 struct FrameLayers {
     void (*pins)(OverlayState&) = drawPinsLayer;
+    void (*route)(OverlayState&, const PlayerState&) = drawRouteLayer;
     void (*banner)(OverlayState&, const PlayerState&) = drawStatusBanner;
     void (*tracker)(OverlayState&) = drawTracker;
     void (*nearbyHud)(OverlayState&, const PlayerState&) = drawNearbyHud;
@@ -23,11 +24,11 @@ struct FrameLayers {
     void (*toast)(OverlayState&) = drawToast;
 };
 
-// Empties the draw list and composes the frame: pins, banner, tracker and probe crosshairs on
-// the open map, the nearby HUD outside it, then the detail card, the menu and the toast. Resets
-// buttonHits, pinHits, trackerRect and cardRect first, so input after the frame sees this
-// frame's areas and none of a layer that was not drawn.
-// A suppressed player state leaves the frame transparent and without hit areas.
+// Empties the draw list and composes the frame: pins, the route (when on), banner, tracker and
+// probe crosshairs on the open map, the nearby HUD outside it (also while only the route is on),
+// then the detail card, the menu and the toast. Resets buttonHits, pinHits, trackerRect and
+// cardRect first, so input after the frame sees this frame's areas and none of a layer that was not
+// drawn. A suppressed player state leaves the frame transparent and without hit areas.
 void drawFrame(OverlayState& state, const PlayerState& player, float width, float height,
                const FrameLayers& layers = FrameLayers{});
 

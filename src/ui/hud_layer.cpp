@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ui/frame.h"
+#include "i18n/format.h"
 #include "ui/layers.h"
 
 namespace kmap {
@@ -31,6 +32,35 @@ void drawRow(OverlayState& state, const NearbyCandidate& candidate, float left, 
     formatDistance(candidate.distance, distance);
     list.text(distance, Rect{right - 58.0f, top, right - 6.0f, top + 26.0f}, TextStyle::Button,
               colorOf(kTeal, 0.95f));
+}
+
+// The route's next stop: its number, title, distance and direction from the player.
+void drawRouteRow(OverlayState& state, const PlayerState& player, float left, float right,
+                  float top) {
+    const RouteState& route = state.route;
+    const MarkerRef ref = route.stops.front();
+    const Marker* marker = state.markers.marker(ref);
+    if (marker == nullptr) {
+        return;
+    }
+    DrawList& list = state.drawList;
+    list.fillRoundedRect(Rect{left + 6.0f, top + 1.0f, right - 6.0f, top + 25.0f}, 5.0f,
+                         colorOf(0xFFB020, 0.18f));
+    drawPin(list, state.atlasMask, ref.source, state.markers.categoryOf(ref), left + 20.0f,
+            top + 13.0f, 8.0f, false, true, 0.95f);
+    std::u16string& line = state.layerScratch.line;
+    formatWideInto(line, 160, state.strings.translate("route.next_zu_zu_ls"), size_t{1},
+                   route.stops.size(), shownName(marker->localTitle, marker->displayTitle));
+    list.text(line, Rect{left + 34.0f, top, right - 78.0f, top + 26.0f}, TextStyle::Small,
+              colorOf(255, 214, 140, 0.98f), kTextClip);
+    const double wx = marker->wx + state.settings.offset_wx;
+    const double wy = marker->wy + state.settings.offset_wy;
+    std::u16string& distance = state.layerScratch.detail;
+    formatDistance(std::hypot(wx - player.x, wy - player.y), distance);
+    distance += u' ';
+    distance += compassArrow(player.x, player.y, wx, wy);
+    list.text(distance, Rect{right - 78.0f, top, right - 6.0f, top + 26.0f}, TextStyle::Button,
+              colorOf(0xFFB020, 0.98f));
 }
 
 }  // namespace
@@ -76,15 +106,20 @@ void drawNearbyHud(OverlayState& state, const PlayerState& player) {
     }
     const Settings& settings = state.settings;
     const KeySet& collected = state.markers.progress.collected;
-    if (settings.source == DataSource::Gamersky || settings.source == DataSource::Both) {
-        collectNearby(state.markers.databaseOf(kSourceGamersky), collected, settings.offset_wx,
-                      settings.offset_wy, player, candidates);
+    // The frame calls this layer for the route alone when the nearby HUD is off.
+    const bool nearbyRows = settings.show_nearby_hud || !state.route.active;
+    if (nearbyRows) {
+        if (settings.source == DataSource::Gamersky || settings.source == DataSource::Both) {
+            collectNearby(state.markers.databaseOf(kSourceGamersky), collected, settings.offset_wx,
+                          settings.offset_wy, player, candidates);
+        }
+        if (settings.source == DataSource::MapGenie || settings.source == DataSource::Both) {
+            collectNearby(state.markers.databaseOf(kSourceMapGenie), collected, settings.offset_wx,
+                          settings.offset_wy, player, candidates);
+        }
     }
-    if (settings.source == DataSource::MapGenie || settings.source == DataSource::Both) {
-        collectNearby(state.markers.databaseOf(kSourceMapGenie), collected, settings.offset_wx,
-                      settings.offset_wy, player, candidates);
-    }
-    if (candidates.empty()) {
+    const bool routeRow = state.route.active && !state.route.stops.empty();
+    if (candidates.empty() && !routeRow) {
         return;
     }
     // Only the nearest rows are drawn; the order among equal distances is free.
@@ -95,15 +130,21 @@ void drawNearbyHud(OverlayState& state, const PlayerState& player) {
                       });
     const float left = state.viewWidth - 290.0f;
     const float right = state.viewWidth - 20.0f;
-    const Rect panel{left, 20.0f, right, 56.0f + 28.0f * static_cast<float>(rows)};
+    const size_t drawnRows = rows + (routeRow ? 1 : 0);
+    const Rect panel{left, 20.0f, right, 56.0f + 28.0f * static_cast<float>(drawnRows)};
     DrawList& list = state.drawList;
     list.fillRoundedRect(panel, 9.0f, colorOf(11, 16, 28, 0.80f));
     list.strokeRoundedRect(panel, 9.0f, colorOf(kCyan, 0.60f), 1.1f);
-    list.text(state.strings.translate("ui.nearby_collectibles"),
+    list.text(state.strings.translate(nearbyRows ? "ui.nearby_collectibles" : "route.title"),
               Rect{left + 12.0f, 24.0f, right - 12.0f, 44.0f}, TextStyle::Small,
               colorOf(kCyan, 0.95f));
+    float top = 48.0f;
+    if (routeRow) {
+        drawRouteRow(state, player, left, right, top);
+        top += 28.0f;
+    }
     for (size_t u = 0; u < rows; ++u) {
-        drawRow(state, candidates[u], left, right, 48.0f + 28.0f * static_cast<float>(u));
+        drawRow(state, candidates[u], left, right, top + 28.0f * static_cast<float>(u));
     }
 }
 

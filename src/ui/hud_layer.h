@@ -1,6 +1,7 @@
 #pragma once
 // The nearby HUD: up to three uncollected markers within 450 m of the player, in a small panel
-// at the top right while the game's map is closed. Overlay thread only; drawNearbyHud itself is
+// at the top right while the game's map is closed; while the route is on, its next stop comes
+// first (with the nearby HUD off, that row alone). Overlay thread only; drawNearbyHud itself is
 // declared in ui/layers.h.
 
 #include <vector>

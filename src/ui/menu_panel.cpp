@@ -62,7 +62,7 @@ PanelFrame drawHeader(OverlayState& state) {
         std::u16string& text = menuTextBuffer();
         text.assign(strings.translate("ui.synced_to_native_map"));
         char count[32];
-        std::snprintf(count, sizeof count, "%zu", state.pinHits.size());
+        std::snprintf(count, sizeof count, "%zu", state.pinHits.size() + state.clusteredPins);
         appendAscii(text, count);
         text += strings.translate("ui.pins_visible");
         list.text(text, status, TextStyle::Small, colorOf(kTeal, 0.96f));

@@ -213,6 +213,12 @@ const char* settingLabelKey(CommandId id) {
             return "ui.world_y_offset_10m";
         case CommandId::ResetCalibration:
             return "ui.reset_offset_sync_delay";
+        case CommandId::ClusterPins:
+            return "ui.cluster_crowded_pins";
+        case CommandId::Route:
+            return "ui.route_nearest_uncollected";
+        case CommandId::RouteStopsUp:
+            return "ui.route_stops";
         default:
             return "";
     }
@@ -296,6 +302,17 @@ SettingValue settingValue(const OverlayState& state, CommandId id, std::u16strin
             break;
         case CommandId::ResetCalibration:
             out += state.strings.translate("ui.reset");
+            break;
+        case CommandId::ClusterPins:
+            onOff(settings.cluster_pins);
+            break;
+        case CommandId::Route:
+            onOff(state.route.active);
+            break;
+        case CommandId::RouteStopsUp:
+            appendFormatted(out, "%d", settings.route_stops);
+            value.highlighted = true;
+            value.minus = CommandId::RouteStopsDown;
             break;
         default:
             break;

@@ -16,7 +16,8 @@ inline constexpr CommandId kSettingRows[] = {
     CommandId::TrackerPosition,  CommandId::GameSync,       CommandId::MinimapBlips,
     CommandId::NearbyHud,        CommandId::SyncDelayUp,    CommandId::IconScale,
     CommandId::MarkerOpacity,    CommandId::OffsetXUp,      CommandId::OffsetYUp,
-    CommandId::ResetCalibration,
+    CommandId::ResetCalibration, CommandId::ClusterPins,    CommandId::Route,
+    CommandId::RouteStopsUp,
 };
 
 // What a settings row shows on its right.

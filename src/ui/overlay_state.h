@@ -13,9 +13,11 @@
 #include "data/settings.h"
 #include "i18n/string_table.h"
 #include "mapcam/map_view.h"
+#include "ui/clusters.h"
 #include "ui/commands.h"
 #include "ui/draw_list.h"
 #include "ui/layer_scratch.h"
+#include "ui/route.h"
 
 namespace kmap {
 
@@ -73,6 +75,8 @@ struct OverlayState {
     float viewHeight = 1080.0f;
     std::vector<ButtonHit> buttonHits;
     std::vector<PinHit> pinHits;
+    // Markers of the frame drawn inside cluster discs (0 while cluster_pins is off).
+    size_t clusteredPins = 0;
     Rect menuRect;
     Rect menuListRect;
     Rect cardRect;
@@ -105,6 +109,10 @@ struct OverlayState {
     DrawList drawList;
     // What the layers reuse from frame to frame.
     LayerScratch layerScratch;
+    // The pin clusters of the current zoom and shown set (cluster_pins).
+    ClusterCache clusters;
+    // The route through the nearest uncollected markers, when the player turned it on.
+    RouteState route;
 };
 
 }  // namespace kmap

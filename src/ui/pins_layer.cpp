@@ -41,7 +41,9 @@ void drawHovered(OverlayState& state, const PinStyle& style) {
     const Category* category = state.markers.categoryOf(state.hovered);
     float x = 0.0f;
     float y = 0.0f;
-    if (!projectToView(state, marker->wx + state.settings.offset_wx,
+    // A hovered pin of a fanned-out cluster is drawn where the fan put it.
+    if (!(state.settings.cluster_pins && fannedPosition(state, state.hovered, x, y)) &&
+        !projectToView(state, marker->wx + state.settings.offset_wx,
                        marker->wy + state.settings.offset_wy, x, y)) {
         return;
     }
@@ -163,11 +165,15 @@ void drawPinsLayer(OverlayState& state) {
         state.pinHits.reserve(kPinHitReserve);
     }
     const DataSource source = state.settings.source;
-    if (source == DataSource::Gamersky || source == DataSource::Both) {
-        drawSourcePins(state, state.markers.databaseOf(kSourceGamersky), style);
-    }
-    if (source == DataSource::MapGenie || source == DataSource::Both) {
-        drawSourcePins(state, state.markers.databaseOf(kSourceMapGenie), style);
+    if (state.settings.cluster_pins) {
+        drawClusteredPins(state, style);
+    } else {
+        if (source == DataSource::Gamersky || source == DataSource::Both) {
+            drawSourcePins(state, state.markers.databaseOf(kSourceGamersky), style);
+        }
+        if (source == DataSource::MapGenie || source == DataSource::Both) {
+            drawSourcePins(state, state.markers.databaseOf(kSourceMapGenie), style);
+        }
     }
     if (state.hovered.index >= 0 && !(state.hovered == state.pinned)) {
         drawHovered(state, style);

@@ -186,9 +186,14 @@ TEST(SettingKeys, EveryKeyIsDocumentedOnceWithItsDefaultAndRange) {
             EXPECT_EQ(row.section, sectionHeader(key->section));
             const std::string& def =
                 row.defaults.size() == row.keys.size() ? row.defaults[i] : row.defaults[0];
-            EXPECT_EQ(def,
-                      key->type == SettingType::Language ? "detected" : settingText(*key, defaults))
-                << name << "'s default";
+            // A language is detected at start; a key without a default is documented as none.
+            std::string written = settingText(*key, defaults);
+            if (key->type == SettingType::Language) {
+                written = "detected";
+            } else if (key->type == SettingType::Hotkey && written.empty()) {
+                written = "none";
+            }
+            EXPECT_EQ(def, written) << name << "'s default";
             if (key->alias != nullptr) {
                 EXPECT_NE(row.line.find(std::string("`") + key->alias + "`"), std::string::npos)
                     << name << " is also read as " << key->alias;

@@ -35,7 +35,7 @@ const std::u16string& englishOf(std::string_view key) {
     return english.translate(key);
 }
 
-TEST(BuiltinTexts, OneHundredSortedKeysWithTheirExactSpacing) {
+TEST(BuiltinTexts, SortedKeysWithTheirExactSpacing) {
     std::set<std::string> keys;
     for (size_t i = 0; i < kBuiltinEnglishCount; ++i) {
         keys.insert(builtinEnglish[i].key);
@@ -43,7 +43,7 @@ TEST(BuiltinTexts, OneHundredSortedKeysWithTheirExactSpacing) {
             EXPECT_LT(std::string_view(builtinEnglish[i - 1].key), builtinEnglish[i].key);
         }
     }
-    EXPECT_EQ(keys.size(), 100u);
+    EXPECT_EQ(keys.size(), kBuiltinEnglishCount);
     EXPECT_EQ(englishOf("ui.gamersky"), u"Gamersky");
     EXPECT_EQ(englishOf("ui.gamersky_2"), u"Gamersky");
     EXPECT_EQ(englishOf("ui.on"), u"ON");
@@ -146,7 +146,7 @@ TEST(StringTable, WithoutLanguageFilesEverythingIsEnglish) {
     EXPECT_EQ(table.locale, u"");
     EXPECT_EQ(table.shortName(), u"EN");
     EXPECT_EQ(table.translate("ui.filters"), u"Filters");
-    EXPECT_EQ(table.texts.size(), 100u);
+    EXPECT_EQ(table.texts.size(), kBuiltinEnglishCount);
     table.load("", "");
     EXPECT_EQ(table.name, u"[]");
 }
@@ -174,7 +174,7 @@ TEST(StringTable, TranslationsReplaceEnglishOnlyWithTheSamePlaceholders) {
     EXPECT_EQ(table.translate("ui.coords_0f_0f_dist_ls_ls"),
               u"Coords (%.0f, %.0f)  ·  Dist %ls  ·  %ls");
     EXPECT_EQ(table.translate("ui.filters"), u"筛选");
-    EXPECT_EQ(table.texts.size(), 100u);
+    EXPECT_EQ(table.texts.size(), kBuiltinEnglishCount);
     EXPECT_EQ(table.translate("ui.not_a_builtin_key"), u"ui.not_a_builtin_key");
 }
 

@@ -84,6 +84,9 @@ TEST_F(Commands, EverySettingCommandChangesItsValueAndSavesTheFile) {
         {56, [](const Settings& s) { return s.tracker_corner == 1; }, nullptr},
         {57, [](const Settings& s) { return s.game_sync; }, nullptr},
         {58, [](const Settings& s) { return s.minimap_blips == 5; }, nullptr},
+        {59, [](const Settings& s) { return s.cluster_pins; }, nullptr},
+        {61, [](const Settings& s) { return s.route_stops == 7; }, nullptr},
+        {62, [](const Settings& s) { return s.route_stops == 9; }, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -103,6 +106,8 @@ TEST_F(Commands, EverySettingCommandChangesItsValueAndSavesTheFile) {
         s.tracker_corner = 0;
         s.tracker_x = s.tracker_y = -1.0f;
         s.minimap_blips = 0;
+        s.cluster_pins = false;
+        s.route_stops = 8;
         state->toastText.clear();
         run(c.id);
         EXPECT_TRUE(c.changed(s)) << "in memory";
@@ -117,7 +122,7 @@ TEST_F(Commands, IdsOutsideTheTableDoNothing) {
     state->pinned = pin(10, 10);
     const std::string before = state->settings.serialize();
     for (int32_t id :
-         {-1, 0, 6, 7, 8, 9, 17, 18, 19, 27, 28, 29, 34, 35, 36, 37, 38, 39, 59, 60, 1000}) {
+         {-1, 0, 6, 7, 8, 9, 17, 18, 19, 27, 28, 29, 34, 35, 36, 37, 38, 39, 63, 64, 1000}) {
         run(id);
     }
     EXPECT_EQ(state->settings.serialize(), before);

@@ -226,7 +226,7 @@ TEST_F(KeyPolling, AnotherApplicationInFrontStopsPollingButNotTheCallback) {
     EXPECT_FALSE(state->settings.overlay_enabled);
     services.foreground = false;
     frame();
-    EXPECT_EQ(input.latches, (std::array<bool, 6>{}));
+    EXPECT_EQ(input.latches, (std::array<bool, 7>{}));
     bridge.menuKeyPressed = true;
     frame();
     EXPECT_EQ(menuCalls, std::vector<bool>{true});
@@ -343,6 +343,40 @@ TEST_F(KeyPolling, ClocksAndCoolDownsNeverGoBelowZero) {
     EXPECT_NEAR(input.cooldowns.left[1], 0.1, 1e-12);
     EXPECT_EQ(input.cooldowns.left[3], 0.0);
     EXPECT_NEAR(input.cooldowns.left[4], 0.2, 1e-12);
+}
+
+}  // namespace
+}  // namespace kmap
+
+namespace kmap {
+namespace {
+
+TEST_F(KeyPolling, TheRouteKeyTogglesTheRouteOnceOnEitherPathMapOpenOrClosed) {
+    state->settings.route_key = "R";
+    state->settings.updateKeyCodes();
+    player = test::playerAt(0, 0);
+    test::addMarker(*state, kSourceMapGenie, 30, 0);
+    test::addMarker(*state, kSourceMapGenie, 60, 0);
+    for (const bool mapOpen : {true, false}) {
+        SCOPED_TRACE(mapOpen);
+        state->mapView.open = mapOpen;
+        state->route = RouteState{};
+        bridge.routeKeyPressed = true;
+        services.held.insert('R');  // the same press seen by polling
+        frame();
+        EXPECT_TRUE(state->route.active);
+        EXPECT_EQ(state->route.stops.size(), 2u);
+        EXPECT_EQ(state->toastText, u"Route: ON (2 stops)");
+        services.held.clear();
+        frame(0.3);
+        frame(0.3);  // the cool-down of the callback's press is over
+        services.held.insert('R');
+        frame();
+        EXPECT_FALSE(state->route.active);
+        services.held.clear();
+        frame(0.3);
+        frame(0.3);
+    }
 }
 
 }  // namespace

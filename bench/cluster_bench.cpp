@@ -1,0 +1,129 @@
+// Pin clusters and the route over 1,000 / 10,000 / 50,000 markers spread over an 8 x 8 km map
+// that the view shows whole (the map's first zoom, where pins crowd most). The binning is timed
+// alone (forced each iteration: what a zoom or a filter change costs); the pins layer with
+// clusters on is timed against the same layer with them off for the same view, in the same run;
+// a route of 25 stops is planned from scratch each iteration.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+
+#include "ui/clusters.h"
+#include "ui/frame.h"
+#include "ui/layers.h"
+#include "ui/pins_layer.h"
+#include "ui/overlay_state.h"
+#include "ui/route.h"
+
+namespace kmap {
+namespace {
+
+std::unique_ptr<OverlayState> makeState(int markerCount, bool clusters) {
+    auto state = std::make_unique<OverlayState>();
+    state->strings.load({}, "");
+    state->settings.source = DataSource::MapGenie;
+    state->settings.cluster_pins = clusters;
+    state->settings.route_stops = 25;
+    MapView& view = state->mapView;
+    view.valid = true;
+    view.open = true;
+    view.viewportWidth = 1920.0f;
+    view.viewportHeight = 1080.0f;
+    view.centerX = 4000.0f;
+    view.centerY = 4000.0f;
+    const float scale = 1080.0f / 8000.0f;  // DIPs per metre
+    view.matrix[0][0] = scale;
+    view.matrix[1][1] = scale;
+    view.matrix[2][2] = 1.0f;
+    view.matrix[3][3] = 1.0f;
+    view.matrix[3][0] = 420.0f;
+    MarkerDatabase& database = state->markers.databaseOf(kSourceMapGenie);
+    database.source = kSourceMapGenie;
+    database.loaded = true;
+    for (int c = 0; c < 20; ++c) {
+        Category category;
+        category.source = kSourceMapGenie;
+        category.color = 0x204080u + static_cast<uint32_t>(c) * 0x0A0A0Au;
+        category.visible = c != 19;
+        category.displayName = u"Category";
+        database.categories.push_back(category);
+    }
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> coordinate(0.0, 8000.0);
+    for (int i = 0; i < markerCount; ++i) {
+        Marker marker;
+        marker.id = i + 1;
+        marker.source = kSourceMapGenie;
+        marker.categoryIndex = i % 20;
+        marker.key = markerKey(kSourceMapGenie, marker.id);
+        marker.displayTitle = u"Marker";
+        marker.wx = coordinate(random);
+        marker.wy = coordinate(random);
+        database.markers.push_back(std::move(marker));
+        if (i % 10 == 0) {
+            state->markers.progress.collected.insert(database.markers.back().key);
+        }
+    }
+    return state;
+}
+
+void pinsFrame(OverlayState& state) {
+    state.pinHits.clear();
+    state.clusteredPins = 0;
+    state.drawList.clear();
+    drawPinsLayer(state);
+}
+
+void BM_ClusterBinning(benchmark::State& run) {
+    auto state = makeState(static_cast<int>(run.range(0)), true);
+    pinsFrame(*state);
+    const PinStyle style = pinStyle(*state);
+    for (auto _ : run) {
+        state->clusters.valid = false;
+        updateClusters(*state, style.radius);
+        benchmark::DoNotOptimize(state->clusters.clusters.data());
+    }
+    run.counters["clusters"] = static_cast<double>(state->clusters.clusters.size());
+}
+
+void pinsLayer(benchmark::State& run, bool clusters) {
+    auto state = makeState(static_cast<int>(run.range(0)), clusters);
+    pinsFrame(*state);
+    for (auto _ : run) {
+        pinsFrame(*state);
+        benchmark::DoNotOptimize(state->drawList.size());
+    }
+    run.counters["commands"] = static_cast<double>(state->drawList.size());
+}
+
+void BM_PinsLayerClustersOff(benchmark::State& run) {
+    pinsLayer(run, false);
+}
+
+void BM_PinsLayerClustersOn(benchmark::State& run) {
+    pinsLayer(run, true);
+}
+
+void BM_Route25Stops(benchmark::State& run) {
+    auto state = makeState(static_cast<int>(run.range(0)), false);
+    for (auto _ : run) {
+        planRoute(*state, 4000.0, 4000.0);
+        benchmark::DoNotOptimize(state->route.stops.data());
+    }
+    run.counters["stops"] = static_cast<double>(state->route.stops.size());
+}
+
+BENCHMARK(BM_ClusterBinning)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PinsLayerClustersOff)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PinsLayerClustersOn)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Route25Stops)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace kmap
+
+BENCHMARK_MAIN();

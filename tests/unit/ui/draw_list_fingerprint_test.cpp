@@ -1,0 +1,81 @@
+// With cluster_pins and the route off, a frame draws exactly what it drew before either existed:
+// the fingerprints below were taken from the frames of the build without them (a frame of the
+// open map with crowded, collected, hidden, hovered and pinned pins, banner and tracker, and one
+// of the closed map with the nearby HUD). Pins are taken in the shapes they stand for, as the
+// fingerprints were taken before a pin became one command.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "ui/frame.h"
+#include "ui_fixture.h"
+
+namespace kmap {
+namespace {
+
+uint64_t fingerprint(const DrawList& list) {
+    uint64_t hash = 0xCBF29CE484222325ull;
+    auto add = [&hash](uint64_t value) {
+        for (int i = 0; i < 8; ++i) {
+            hash = (hash ^ ((value >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+        }
+    };
+    // To 1/1024: the last bits of the maths functions may differ between C libraries.
+    auto addFloat = [&add](float value) {
+        add(static_cast<uint64_t>(std::llround(static_cast<double>(value) * 1024.0)));
+    };
+    for (const DrawCommand& c : list.commands()) {
+        add(static_cast<uint64_t>(c.kind) | static_cast<uint64_t>(c.style) << 8 |
+            static_cast<uint64_t>(c.atlas) << 16 | static_cast<uint64_t>(c.textOptions) << 24);
+        for (const float f :
+             {c.color.r, c.color.g, c.color.b, c.color.a, c.x0, c.y0, c.x1, c.y1, c.radius,
+              c.strokeWidth, c.source.left, c.source.top, c.source.right, c.source.bottom}) {
+            addFloat(f);
+        }
+        for (const char16_t unit : list.textOf(c)) {
+            add(unit);
+        }
+    }
+    return hash;
+}
+
+// A crowded map: a 30 x 20 block of pins 9 m apart, some collected, one hovered, one pinned.
+std::unique_ptr<OverlayState> crowdedMap() {
+    auto state = test::makeState(1.0f);
+    for (int row = 0; row < 20; ++row) {
+        for (int column = 0; column < 30; ++column) {
+            test::addMarker(*state, column % 3 == 0 ? kSourceMapGenie : kSourceGamersky,
+                            300.0 + 9.0 * column, 200.0 + 9.0 * row, row % 7 == 6 ? 1 : 0);
+        }
+    }
+    state->markers.progress.collected.insert(markerKey(kSourceGamersky, 5));
+    state->hovered = MarkerRef{kSourceGamersky, 12};
+    state->pinned = MarkerRef{kSourceMapGenie, 40};
+    state->mouseX = 400.0f;
+    state->mouseY = 300.0f;
+    return state;
+}
+
+TEST(DrawListFingerprint, BothSettingsOffDrawTheFramesOfBefore) {
+    auto state = crowdedMap();
+    const PlayerState player = test::playerAt(420.0, 260.0);
+    drawFrame(*state, player, 1920.0f, 1080.0f);
+    test::expandPins(state->drawList);
+    const uint64_t openMap = fingerprint(state->drawList);
+    const size_t openCommands = state->drawList.size();
+
+    state->mapView.open = false;
+    state->settings.show_nearby_hud = true;
+    drawFrame(*state, player, 1920.0f, 1080.0f);
+    test::expandPins(state->drawList);
+    const uint64_t closedMap = fingerprint(state->drawList);
+
+    EXPECT_EQ(openCommands, 1107u);
+    EXPECT_EQ(openMap, 13112829407889184308ull);
+    EXPECT_EQ(closedMap, 11452993353049866366ull);
+}
+
+}  // namespace
+}  // namespace kmap
