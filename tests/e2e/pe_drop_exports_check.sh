@@ -22,7 +22,9 @@ fi
 if ! python3 "$script" "$objcopy" plain.dll; then
     echo "FAIL: a DLL exporting nothing was refused"
     status=1
-elif ! "$objdump" -p plain.dll | grep -qE "^Entry 0 0+ 0+ Export Directory"; then
+# (objdump's output is taken whole first: with pipefail, grep -q leaving early would fail the
+# pipeline whenever objdump was still writing.)
+elif ! grep -qE "^Entry 0 0+ 0+ Export Directory" <<<"$("$objdump" -p plain.dll)"; then
     echo "FAIL: the export directory of plain.dll was not cleared"
     status=1
 fi
