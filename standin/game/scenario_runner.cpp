@@ -66,7 +66,8 @@ public:
                         if (now - stepStart < step.within) {
                             break;  // keep waiting
                         }
-                        const bool shot = step.command == "screenshot" || step.command == "wait_overlay";
+                        const bool shot =
+                            step.command == "screenshot" || step.command == "wait_overlay";
                         return finish(kScenarioFailed,
                                       where(step) +
                                           (shot ? "screenshot failed: " : "expectation failed: ") +
