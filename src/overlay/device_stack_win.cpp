@@ -389,11 +389,11 @@ FrameResult shell::drawAndPresent(OverlayShell& shell, const DrawList& list) {
     context->SetTransform(D2D1::Matrix3x2F::Identity());
     context->Clear(D2D1::ColorF(0.0f, 0.0f, 0.0f, 0.0f));
     shell.renderer.replay(context, shell.atlases, list);
-    const HRESULT drawResult = context->EndDraw();
+    // A lost target is a lost device on either presentation: the half-drawn frame is not shown.
+    if (context->EndDraw() == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
+        return FrameResult::DeviceLost;
+    }
     if (layered) {
-        if (drawResult == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
-            return FrameResult::DeviceLost;
-        }
         const FrameResult result = presentLayered(shell);
         shell.lastPresentedValid = result == FrameResult::Presented;
         if (shell.lastPresentedValid) {

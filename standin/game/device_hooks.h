@@ -12,6 +12,7 @@
 // Thread use: attach on the game's main thread before the plug-in creates its device; the
 // rest from any thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,8 +20,9 @@ namespace kmap::standin {
 
 // Hooks the loaded plug-in `module`. False with a reason when it cannot.
 bool attachDeviceHooks(void* module, std::string& error);
-// Makes the next EndDraw of a plug-in device context report a lost device. False with a
-// reason when no hook is attached.
+// Makes the next EndDraw of a plug-in device context report a lost device, and removes the
+// device of every swap chain of the stand-in composition (composition.h). False with a reason
+// when no hook is attached.
 bool loseDevice(std::string& error);
 // From now on the plug-in's GetDpiForWindow reports `dpi` for every window (0: the system's
 // own reading again). False with a reason when no hook is attached.
@@ -38,6 +40,9 @@ std::uint64_t deviceContextsCreated();
 // shown or moved). Independent of the device hooks. Headless: nothing to count.
 bool attachPresentCounter(void* module, std::string& error);
 bool presentCounterAttached();
+// Counts a frame the stand-in composition showed for the plug-in (composition.h), like one of
+// its own UpdateLayeredWindow calls: `pixels` is the picture shown. Nothing without a counter.
+void noteFrameShown(const void* pixels, std::size_t bytes);
 struct ShownFrames {
     std::uint64_t count = 0;       // frames shown; the n-th frame shown is frame n
     std::uint64_t lastRepeat = 0;  // the latest frame whose picture was the one before it

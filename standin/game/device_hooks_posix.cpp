@@ -30,6 +30,8 @@ bool attachPresentCounter(void*, std::string&) {
     return true;
 }
 
+void noteFrameShown(const void*, std::size_t) {}
+
 bool presentCounterAttached() {
     return false;
 }

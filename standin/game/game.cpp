@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "clock_hook.h"
+#include "composition.h"
 #include "device_hooks.h"
 #include "platform/clock.h"
 #include "process_threads.h"
@@ -170,6 +171,10 @@ bool Game::start(const GameOptions& options, std::string& error) {
     }
     if (options.deviceHooks && !attachDeviceHooks(plugin_.handle(), error)) {
         error = "cannot hook the plug-in's graphics device: " + error;
+        return false;
+    }
+    if (options.settings.composition && !attachComposition(plugin_.handle(), error)) {
+        error = "cannot stand in for the plug-in's composition: " + error;
         return false;
     }
     if (options.clockHook && !attachClockHook(plugin_.handle(), error)) {

@@ -3,8 +3,9 @@
 // What a screenshot waits for: the plug-in's overlay showing what the steps before it changed
 // (docs/scenarios.md). The overlay window (this process's window of class
 // "KarvonaNativeMapOverlayWndClass") is watched from outside: the frames the plug-in shows are
-// counted through its UpdateLayeredWindowIndirect import (device_hooks.h), and its frame loop,
-// which pumps the window's messages once a frame, answers messages sent to it.
+// counted through its UpdateLayeredWindowIndirect import or the stand-in composition's presents
+// (device_hooks.h, composition.h), and its frame loop, which pumps the window's messages once a
+// frame, answers messages sent to it.
 //
 // Thread use: the game's main thread; answers arrive while that thread pumps its messages.
 

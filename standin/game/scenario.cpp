@@ -261,14 +261,14 @@ std::optional<std::string> applySetting(ScenarioSettings& s, const std::vector<T
         s.resolutionHeight = static_cast<int>(*h);
         return std::nullopt;
     }
-    if (key == "auto_quit") {
+    if (key == "auto_quit" || key == "composition") {
         if (auto e = needs(1)) {
             return e;
         }
         if (tokens[2].text != "on" && tokens[2].text != "off") {
-            return "set auto_quit needs on or off";
+            return "set " + key + " needs on or off";
         }
-        s.autoQuit = tokens[2].text == "on";
+        (key == "auto_quit" ? s.autoQuit : s.composition) = tokens[2].text == "on";
         return std::nullopt;
     }
     if (key == "ini") {

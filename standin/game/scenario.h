@@ -42,7 +42,8 @@ struct ScenarioSettings {
     std::optional<unsigned> gameBuild;  // the world's build (0x6af783d4 built in) unless set
     int resolutionWidth = 1280, resolutionHeight = 720;
     double areaLoadMs = 250;
-    bool autoQuit = true;                                  // the end of the timeline quits
+    bool autoQuit = true;      // the end of the timeline quits
+    bool composition = false;  // the stand-in answers the plug-in's composition calls
     std::vector<std::pair<std::string, std::string>> ini;  // settings file lines
     struct NativeSwitch {
         std::string native;

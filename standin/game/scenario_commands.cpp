@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "clock_hook.h"
+#include "composition.h"
 #include "device_hooks.h"
 #include "game.h"
 #include "natives.h"
@@ -578,6 +579,17 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
              return static_cast<double>(n) >= s.a[0].number;
          },
          nullptr, kDeviceHooks},
+        {"expect_composition_objects", "i", false, true,
+         "expect_composition_objects N [within SECONDS]", nullptr,
+         [](Step& s) {
+             const CompositionObjects live = compositionObjects();
+             s.detail = "the stand-in composition holds " + std::to_string(live.devices) +
+                        " devices, " + std::to_string(live.targets) + " targets, " +
+                        std::to_string(live.visuals) + " visuals and " +
+                        std::to_string(live.swapChains) + " swap chains (" +
+                        std::to_string(live.created) + " made)";
+             return live.live() == s.a[0].number;
+         }},
         {"expect_plugin_threads_gone", "", false, true, "expect_plugin_threads_gone [within S]",
          nullptr,
          [](Step& s) {

@@ -16,6 +16,7 @@ TEST(StandinScenario, ParsesTheTimelineWithSettingsTimesAndDurations) {
         "set game_build 0x12345678\n"
         "set ini menu_key F2\n"
         "set native getItemCollected slow 80\r\n"
+        "set composition on\n"
         "\n"
         "at 2.0 open_map\n"
         "pan 600 -20.5 over 1.5   # east\n"
@@ -34,8 +35,10 @@ TEST(StandinScenario, ParsesTheTimelineWithSettingsTimesAndDurations) {
     EXPECT_EQ(s.settings.ini[0].second, "F2");
     ASSERT_EQ(s.settings.natives.size(), 1u);
     EXPECT_EQ(s.settings.natives[0].slowMs, 80);
+    EXPECT_TRUE(s.settings.composition);
+    EXPECT_FALSE(parseScenario("quit").scenario->settings.composition);
     ASSERT_EQ(s.steps.size(), 8u);
-    EXPECT_EQ(s.steps[0].line, 7);
+    EXPECT_EQ(s.steps[0].line, 8);
     EXPECT_EQ(s.steps[0].at, 2.0);
     EXPECT_FALSE(s.steps[1].at);
     EXPECT_EQ(s.steps[1].args[1].number, -20.5);
@@ -70,6 +73,7 @@ TEST(StandinScenario, BadFilesGiveTheLineAndWhatIsWrong) {
         {"open_map\nset limit 3\n", 2, "before the first step"},
         {"set limit 0\nquit\n", 1, "0 < seconds <= 600"},
         {"set colour red\nquit\n", 1, "unknown setting 'colour'"},
+        {"set composition yes\nquit\n", 1, "set composition needs on or off"},
         {"native getNothing missing\n", 1, "unknown native 'getNothing'"},
         {"native addBlip broken\n", 1, "unknown native mode 'broken'"},
         {"suppress maybe\n", 1, "expected on or off"},
