@@ -67,9 +67,15 @@ std::vector<std::string> listLanguages(const std::filesystem::path& folder) {
 }
 
 std::string nextLanguage(const std::filesystem::path& folder, std::string_view current) {
-    const std::vector<std::string> codes = listLanguages(folder);
+    std::vector<std::string> codes = listLanguages(folder);
     if (codes.empty()) {
         return std::string(current);
+    }
+    // English is built in: it takes its turn without a file of its own, or a player who
+    // switched away from it could never come back.
+    const auto english = std::lower_bound(codes.begin(), codes.end(), std::string("en"));
+    if (english == codes.end() || toLowerAscii(*english) != "en") {
+        codes.insert(english, "en");
     }
     const std::string now = toLowerAscii(current);
     for (const std::string& code : codes) {

@@ -23,7 +23,8 @@ std::string normalizeLanguageCode(std::u16string_view name);
 std::vector<std::string> listLanguages(const std::filesystem::path& folder);
 
 // The code that follows `current` in the sorted list (compared lowered), wrapping to the first;
-// `current` itself when there is no language file.
+// "en" (the built-in English) is in the list whether or not en.txt exists. `current` itself
+// when there is no language file.
 std::string nextLanguage(const std::filesystem::path& folder, std::string_view current);
 
 // The code of an existing language file for a locale name ("zh-CN" gives zh-CN when that file

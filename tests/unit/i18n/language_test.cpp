@@ -53,6 +53,14 @@ TEST(Language, CyclingWrapsAndIgnoresCase) {
     EXPECT_EQ(nextLanguage(folder, "de"), "en");
     EXPECT_EQ(nextLanguage(folder, ""), "en");
     EXPECT_EQ(nextLanguage(folder / "missing", "Klingon"), "Klingon");
+    // The shipped folder has no en.txt: the built-in English still takes its turn.
+    const auto shipped = folderWith("lang-cycle-shipped", {"fr.txt", "zh.txt", "de.txt"});
+    seen.clear();
+    for (int i = 0; i < 4; ++i) {
+        code = nextLanguage(shipped, code);
+        seen.push_back(code);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"fr", "zh", "de", "en"}));
 }
 
 TEST(Language, SystemLocaleMatchesAFileOrFallsBackToEnglish) {
