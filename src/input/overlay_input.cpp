@@ -306,9 +306,12 @@ void OverlayInput::mouseDown(OverlayState& state, GameBridge& bridge, const Play
             state.cardScroll = 0.0f;
             return;
         }
-        const int32_t cluster = clusterAt(state, x, y);
-        if (cluster >= 0) {
-            listClusterInSearch(state, cluster);
+        // Only a cluster too large to fan out lists its markers; a smaller one, clicked before
+        // a frame fanned it out under the pointer, fans out in the next frame.
+        if (const ClusterHit* cluster = clusterAt(state, x, y)) {
+            if (cluster->count > kClusterFanLimit) {
+                listClusterInSearch(state, cluster->cluster);
+            }
             return;
         }
     }

@@ -574,13 +574,13 @@ bool fannedPosition(const OverlayState& state, MarkerRef ref, float& x, float& y
     return false;
 }
 
-int32_t clusterAt(const OverlayState& state, float x, float y) {
+const ClusterHit* clusterAt(const OverlayState& state, float x, float y) {
     for (auto hit = state.clusters.hits.rbegin(); hit != state.clusters.hits.rend(); ++hit) {
         if (std::hypot(x - hit->x, y - hit->y) <= hit->radius) {
-            return hit->cluster;
+            return &*hit;
         }
     }
-    return -1;
+    return nullptr;
 }
 
 }  // namespace kmap

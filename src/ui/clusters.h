@@ -101,7 +101,7 @@ void drawClusteredPins(OverlayState& state, const PinStyle& style);
 // Where a fanned-out marker is drawn this frame; false when it is not in the fan.
 bool fannedPosition(const OverlayState& state, MarkerRef ref, float& x, float& y);
 
-// The cluster disc under (x, y) in the last frame, or -1.
-int32_t clusterAt(const OverlayState& state, float x, float y);
+// The cluster disc under (x, y) in the last frame, or null.
+const ClusterHit* clusterAt(const OverlayState& state, float x, float y);
 
 }  // namespace kmap

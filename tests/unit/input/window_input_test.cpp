@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <utility>
+
 #include "input_fixture.h"
 
 namespace kmap {
@@ -115,6 +118,78 @@ TEST_F(WindowInput, ListClicksActivateTheRowUnderThePointer) {
     EXPECT_FALSE(db.groups[0].expanded);
     click(state->menuListRect.right - 67, top + 5);
     EXPECT_TRUE(db.groups[0].expanded);
+}
+
+// Clicks on cluster discs with clusters on, through the window's messages and real frames: a
+// cluster of more markers than a fan holds lists exactly its markers in the Search tab; a smaller
+// one (fanned out under the pointer, or not yet) and any click with the menu closed do not.
+TEST_F(InputTest, ClickingALargeClusterListsItsMarkersInTheSearchTab) {
+    struct Case {
+        const char* what;
+        int32_t members;
+        bool menuOpen;
+        bool hoveredFirst;  // a frame drawn with the pointer there before the click
+        bool listed;
+    };
+    const Case cases[] = {
+        {"25, menu open", 25, true, true, true},
+        {"40, clicked before a frame showed the hover", 40, true, false, true},
+        {"24 fans out", 24, true, true, false},
+        {"24, clicked before its fan opened", 24, true, false, false},
+        {"3", 3, true, true, false},
+        {"40, menu closed", 40, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state = test::makeState();
+        state->settingsPath = folder / "KarvonaNativeMap.ini";
+        state->settings.source = DataSource::MapGenie;
+        state->settings.overlay_enabled = true;
+        state->settings.cluster_pins = true;
+        state->menuOpen = c.menuOpen;
+        // The clicked cluster, stacked on one point, and a larger one elsewhere that must not be
+        // listed.
+        std::set<std::pair<int32_t, int32_t>> members;
+        for (int32_t i = 0; i < c.members; ++i) {
+            const MarkerRef ref = test::addMarker(*state, kSourceMapGenie, 1100, 700);
+            members.emplace(ref.source, ref.index);
+        }
+        for (int32_t i = 0; i < 30; ++i) {
+            test::addMarker(*state, kSourceMapGenie, 1500, 300);
+        }
+        const auto send = [&](WindowEventKind kind) {
+            WindowEvent event;
+            event.kind = kind;
+            event.x = 1100;
+            event.y = 700;
+            input.handleEvent(*state, &bridge, event, 96.0f);
+        };
+        const auto draw = [&] { drawFrame(*state, player, 1920.0f, 1080.0f); };
+        draw();
+        ASSERT_EQ(state->clusters.hits.size(), 2u);
+        ASSERT_EQ(state->clusters.hits[0].count + state->clusters.hits[1].count, c.members + 30);
+        state->menuTab = MenuTab::Filters;
+        send(WindowEventKind::MouseMove);
+        if (c.hoveredFirst) {
+            draw();
+        }
+        send(WindowEventKind::MouseDown);
+        draw();
+        if (!c.listed) {
+            EXPECT_EQ(state->menuTab, MenuTab::Filters);
+            EXPECT_TRUE(state->searchResults.empty());
+            continue;
+        }
+        EXPECT_EQ(state->menuTab, MenuTab::Search);
+        EXPECT_TRUE(state->menuOpen);
+        std::set<std::pair<int32_t, int32_t>> rows;
+        for (const MenuRow& row : state->menuRows) {
+            EXPECT_EQ(row.kind, RowKind::ResultRow);
+            rows.emplace(row.marker.source, row.marker.index);
+        }
+        EXPECT_EQ(state->menuRows.size(), members.size()) << "each marker once";
+        EXPECT_EQ(rows, members);
+    }
 }
 
 TEST_F(WindowInput, DraggingTheTrackerMovesItLiveAndSavesOnRelease) {
