@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <random>
 #include <set>
 
@@ -175,6 +176,63 @@ TEST(Route, DrawnOnTheMapAndAsTheHudsFirstRow) {
         EXPECT_EQ(hud[1], "Route 1/3: Stop");
         EXPECT_EQ(hud[2], "11 m →");
         EXPECT_EQ(hud.size(), nearby ? 9u : 3u);
+    }
+}
+
+// A generous width of a line of text at `size` DIPs: a full em for CJK and full-width forms,
+// 0.62 em for the rest (wider than the average Latin letter of the HUD's faces).
+float roughWidth(std::u16string_view text, float size) {
+    float width = 0.0f;
+    for (const char16_t unit : text) {
+        width += size * (unit >= 0x2E80 ? 1.0f : 0.62f);
+    }
+    return width;
+}
+
+TEST(Route, TheHudRowInTheShippedLanguagesFitsTheEnglishPanel) {
+    struct Case {
+        const char* language;
+        const char* title;
+        const char* row;
+    };
+    const Case cases[] = {
+        {"en", "Route", "Route 1/25: Stop"},
+        {"fr", "Itinéraire", "Étape 1/25 : Stop"},
+        {"zh", "路线", "路线 1/25：Stop"},
+    };
+    const PlayerState player = test::playerAt(0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        auto state = routeState();
+        state->strings.load(
+            std::filesystem::path(KMAP_SOURCE_DIR) / "assets" / "KarvonaMap" / "data" / "lang",
+            c.language);
+        state->settings.route_stops = 25;
+        state->mapView.open = false;
+        updateRoute(*state, player);
+        drawFrame(*state, player, 1920.0f, 1080.0f);
+        const DrawList& list = state->drawList;
+        ASSERT_FALSE(list.commands().empty());
+        // The panel of one row, as in English.
+        const Rect panel = list.commands()[0].rect();
+        EXPECT_EQ(panel, (Rect{1920 - 290, 20, 1920 - 20, 56 + 28}));
+        EXPECT_EQ(test::textsOf(list), (std::vector<std::string>{c.title, c.row, "11 m →"}));
+        for (const DrawCommand& command : list.commands()) {
+            if (command.kind != DrawKind::Text) {
+                continue;
+            }
+            const std::u16string_view text = list.textOf(command);
+            SCOPED_TRACE(toNarrow(text));
+            const Rect box = command.rect();
+            EXPECT_TRUE(box.left >= panel.left && box.right <= panel.right &&
+                        box.top >= panel.top && box.bottom <= panel.bottom);
+            EXPECT_LE(roughWidth(text, 11.0f), box.width());
+        }
+        // A long title is cut at its box, never drawn over the distance.
+        const DrawCommand* row = test::findText(list, toWide(c.row));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->textOptions & kTextClip, kTextClip);
+        EXPECT_LE(row->x1, test::findText(list, u"11 m →")->x0);
     }
 }
 
