@@ -1,5 +1,6 @@
 #include "input_injection_win.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "win_support_win.h"
@@ -36,6 +37,23 @@ INPUT mouseInput(DWORD flags) {
     return in;
 }
 
+// A move of the pointer to a client point, to go in the same SendInput batch as the button
+// events. Under Wine a button event sent on its own after SetCursorPos takes the pointer's
+// position as the input queue has it, and a pointer motion from the X server still pending can
+// put the old position back there, so that the press lands where the last click was.
+INPUT pointerAt(HWND window, double x, double y) {
+    POINT pt{LONG(x), LONG(y)};
+    ClientToScreen(window, &pt);
+    const LONG width = std::max(GetSystemMetrics(SM_CXSCREEN), 1);
+    const LONG height = std::max(GetSystemMetrics(SM_CYSCREEN), 1);
+    INPUT in = mouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE);
+    // Normalised to 0..65535, rounded up so that scaling back (x * width / 65536) gives the
+    // pixel itself.
+    in.mi.dx = LONG((LONGLONG(pt.x) * 65536 + width - 1) / width);
+    in.mi.dy = LONG((LONGLONG(pt.y) * 65536 + height - 1) / height);
+    return in;
+}
+
 }  // namespace
 
 bool moveMouse(HWND window, double x, double y, std::string& error) {
@@ -51,7 +69,8 @@ bool click(HWND window, double x, double y, std::string& error) {
     if (!moveMouse(window, x, y, error)) {
         return false;
     }
-    std::vector<INPUT> inputs = {mouseInput(MOUSEEVENTF_LEFTDOWN), mouseInput(MOUSEEVENTF_LEFTUP)};
+    std::vector<INPUT> inputs = {pointerAt(window, x, y), mouseInput(MOUSEEVENTF_LEFTDOWN),
+                                 mouseInput(MOUSEEVENTF_LEFTUP)};
     return sendInputs(inputs, error);
 }
 
@@ -59,8 +78,8 @@ bool wheel(HWND window, double x, double y, double notches, std::string& error) 
     if (!moveMouse(window, x, y, error)) {
         return false;
     }
-    std::vector<INPUT> inputs = {mouseInput(MOUSEEVENTF_WHEEL)};
-    inputs[0].mi.mouseData = static_cast<DWORD>(static_cast<LONG>(notches * WHEEL_DELTA));
+    std::vector<INPUT> inputs = {pointerAt(window, x, y), mouseInput(MOUSEEVENTF_WHEEL)};
+    inputs[1].mi.mouseData = static_cast<DWORD>(static_cast<LONG>(notches * WHEEL_DELTA));
     return sendInputs(inputs, error);
 }
 
@@ -81,7 +100,7 @@ bool drag(HWND window, double x1, double y1, double x2, double y2, std::string& 
     if (!moveMouse(window, x1, y1, error)) {
         return false;
     }
-    std::vector<INPUT> inputs = {mouseInput(MOUSEEVENTF_LEFTDOWN)};
+    std::vector<INPUT> inputs = {pointerAt(window, x1, y1), mouseInput(MOUSEEVENTF_LEFTDOWN)};
     if (!sendInputs(inputs, error)) {
         return false;
     }
@@ -97,7 +116,7 @@ bool drag(HWND window, double x1, double y1, double x2, double y2, std::string& 
     }
     // Held at the end long enough for the overlay to draw a frame at the last point.
     Sleep(300);
-    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    inputs = {pointerAt(window, x2, y2), mouseInput(MOUSEEVENTF_LEFTUP)};
     return sendInputs(inputs, error) && error.empty();
 }
 
