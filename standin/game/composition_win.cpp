@@ -3,7 +3,9 @@
 // size and stretch scaling; its buffers cannot be resized while a reference to the back buffer
 // is held; a window takes one composition target at a time; a tree change shows only after
 // the device's Commit; a removed device fails Present. Everything else it could ask for and
-// does not is answered E_NOTIMPL.
+// does not is answered E_NOTIMPL. The file is long because each COM interface the plug-in
+// holds needs its whole method table; the objects only make sense together, so they stay in one
+// file.
 
 #include <windows.h>
 

@@ -1,3 +1,7 @@
+// The scenario commands, one row each (scenario_commands.h). The file is as long as the list
+// of commands: each row holds its handlers beside its name so that a command is read in one
+// place.
+
 #include "scenario_commands.h"
 
 #include <cmath>
