@@ -1,6 +1,7 @@
 #include "overlay/cpu_renderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -318,17 +319,16 @@ void blitImage(Canvas& canvas, const uint32_t* pixels, int width, int height, in
 constexpr float kLargestSpriteRadius = 96.0f;  // pixels
 constexpr PixelBox kNoLimit{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
 
-uint32_t floatBits(float value) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 uint32_t byteOf(float value) {
     return static_cast<uint32_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
 }  // namespace
+
+uint32_t packedColor(const Color& color) {
+    return byteOf(color.r) | (byteOf(color.g) << 8) | (byteOf(color.b) << 16) |
+           (byteOf(color.a) << 24);
+}
 
 size_t CpuRenderer::SpriteKeyHash::operator()(const SpriteKey& key) const {
     uint64_t hash = 0xcbf29ce484222325ULL;
@@ -337,7 +337,7 @@ size_t CpuRenderer::SpriteKeyHash::operator()(const SpriteKey& key) const {
     mix(key.radius);
     mix(key.scale);
     for (float value : key.source) {
-        mix(floatBits(value));
+        mix(std::bit_cast<uint32_t>(value));
     }
     mix(static_cast<uint32_t>(key.flags) | (static_cast<uint32_t>(key.atlas) << 8) |
         (static_cast<uint32_t>(key.phase) << 16));
@@ -446,10 +446,9 @@ void CpuRenderer::drawPin(Canvas& canvas, const DrawCommand& pin, float scale) {
     const long halfX = std::lround(std::clamp(x, -1.0e8f, 1.0e8f) * 2.0f);
     const long halfY = std::lround(std::clamp(y, -1.0e8f, 1.0e8f) * 2.0f);
     SpriteKey key;
-    key.color = byteOf(pin.color.r) | (byteOf(pin.color.g) << 8) | (byteOf(pin.color.b) << 16) |
-                (byteOf(pin.color.a) << 24);
+    key.color = packedColor(pin.color);
     key.radius = static_cast<uint32_t>(std::lround(pin.radius * 8.0f));
-    key.scale = floatBits(scale);
+    key.scale = std::bit_cast<uint32_t>(scale);
     key.flags = pin.textOptions & (kPinIcon | kPinCollected | kPinHighlighted);
     if ((key.flags & kPinIcon) != 0) {
         key.atlas = pin.atlas == 1 ? 1 : 0;

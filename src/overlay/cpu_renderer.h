@@ -22,6 +22,9 @@
 
 namespace kmap {
 
+// A colour as 8-bit channels, red in the low byte and alpha in the high one (for cache keys).
+uint32_t packedColor(const Color& color);
+
 struct PixelImage {
     int width = 0;
     int height = 0;

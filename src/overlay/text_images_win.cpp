@@ -7,7 +7,7 @@
 #include <dwrite.h>
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
 
 #include "overlay/shell_state_win.h"
 
@@ -103,16 +103,6 @@ private:
     float scale;
 };
 
-uint32_t bitsOf(float value) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-uint8_t byteOf(float value) {
-    return static_cast<uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
-}
-
 }  // namespace
 
 void TextImageCache::clear() {
@@ -132,11 +122,10 @@ const TextImage* TextImageCache::textImage(const DrawCommand& command, std::u16s
         key.push_back(static_cast<char16_t>(value >> 16));
     };
     put(static_cast<uint32_t>(command.style) | (static_cast<uint32_t>(command.textOptions) << 8));
-    put(byteOf(command.color.r) | (byteOf(command.color.g) << 8) | (byteOf(command.color.b) << 16) |
-        (static_cast<uint32_t>(byteOf(command.color.a)) << 24));
-    put(bitsOf(command.x1 - command.x0));
-    put(bitsOf(command.y1 - command.y0));
-    put(bitsOf(scale));
+    put(packedColor(command.color));
+    put(std::bit_cast<uint32_t>(command.x1 - command.x0));
+    put(std::bit_cast<uint32_t>(command.y1 - command.y0));
+    put(std::bit_cast<uint32_t>(scale));
     key.append(text);
     ++useCounter;
     if (auto found = entries.find(key); found != entries.end()) {

@@ -457,16 +457,8 @@ uint64_t clusterSignature(const OverlayState& state, int32_t level) {
 void updateClusters(OverlayState& state, float pinRadius) {
     ClusterCache& cache = state.clusters;
     // Metres per DIP from the span of 100 m at the map centre, as the pin size takes it.
-    const MapView& view = state.mapView;
-    double metresPerDip = 100.0 / 18.0;
-    float cx = 0.0f;
-    float cy = 0.0f;
-    float ex = 0.0f;
-    float ey = 0.0f;
-    if (projectToView(state, view.centerX, view.centerY, cx, cy) &&
-        projectToView(state, static_cast<double>(view.centerX) + 100.0, view.centerY, ex, ey)) {
-        metresPerDip = 100.0 / std::max(static_cast<double>(std::hypot(ex - cx, ey - cy)), 1e-6);
-    }
+    const double metresPerDip =
+        100.0 / std::max(static_cast<double>(centreSpanOf100m(state)), 1e-6);
     // Two pins overlap when their centres are closer than one disc; a cell of two and a half
     // discs gathers them with their neighbours, so that the clusters of adjacent cells do not
     // form a carpet of their own.

@@ -87,17 +87,22 @@ void drawPinned(OverlayState& state, const PinStyle& style) {
 
 }  // namespace
 
-PinStyle pinStyle(const OverlayState& state) {
+float centreSpanOf100m(const OverlayState& state) {
     const MapView& view = state.mapView;
-    float d100 = 18.0f;
     float cx = 0.0f;
     float cy = 0.0f;
     float ex = 0.0f;
     float ey = 0.0f;
     if (projectToView(state, view.centerX, view.centerY, cx, cy) &&
         projectToView(state, static_cast<double>(view.centerX) + 100.0, view.centerY, ex, ey)) {
-        d100 = std::hypot(ex - cx, ey - cy);
+        return std::hypot(ex - cx, ey - cy);
     }
+    return 18.0f;
+}
+
+PinStyle pinStyle(const OverlayState& state) {
+    const MapView& view = state.mapView;
+    const float d100 = centreSpanOf100m(state);
     const float unscaled = std::clamp(std::log2(std::max(d100, 1.0f)) * 1.15f + 7.5f, 7.5f, 13.5f);
     PinStyle style;
     style.radius = unscaled * state.settings.icon_scale;

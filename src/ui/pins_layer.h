@@ -15,6 +15,9 @@ struct PinStyle {
     float alpha = 0.0f;
 };
 
+// The screen span of 100 m east of the map centre, DIPs (18 when it does not project).
+float centreSpanOf100m(const OverlayState& state);
+
 // From the screen span of 100 m at the map centre (18 DIPs when it does not project):
 // clamp(log2(span) x 1.15 + 7.5, 7.5, 13.5) x icon_scale; the opacity is overlay_opacity,
 // x 0.35 while the game dims its map.
