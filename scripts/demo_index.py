@@ -20,7 +20,8 @@ FILES = ["plugin.log", "KarvonaNativeMap.ini", "progress.json", "sync_state.txt"
 # the overlay takes its layered-window presentation, as it should there.
 EXPECTED_UNDER_WINE = re.compile(
     r"(CreateSwapChainForComposition|DCompositionCreateDevice\w*) failed: 0x80004001")
-TROUBLE = re.compile(r"fail|error|cannot|could not|refused|unreadable", re.IGNORECASE)
+TROUBLE = re.compile(r"fail|error|cannot|could not|not found|not saved|refused|unreadable|stopped",
+                     re.IGNORECASE)
 
 
 def shots(scenario):
