@@ -21,6 +21,8 @@ _kmap_recorded_display() {
     read -r number pid <"$_kmap_state/display" || return 0
     [[ $number =~ ^[0-9]+$ && $pid =~ ^[0-9]+$ ]] || return 0
     [[ $(cat "/proc/$pid/comm" 2>/dev/null) == Xvfb && -S /tmp/.X11-unix/X$number ]] || return 0
+    # An Xvfb that has ended but is not yet reaped keeps its name (and after a kill -9 its socket).
+    grep -q '^State:[[:space:]]*[^Z]' "/proc/$pid/status" 2>/dev/null || return 0
     echo ":$number"
 }
 
