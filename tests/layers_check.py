@@ -13,7 +13,7 @@ ALLOWED = {
     "platform": set(),
     "core": {"platform"},
     "data": {"core", "i18n", "platform"},
-    "i18n": {"platform"},
+    "i18n": {"core", "platform"},
     "mapcam": {"core", "platform"},
     "game": {"core", "data", "i18n", "platform"},
     "ui": {"core", "data", "i18n", "mapcam", "platform"},
@@ -27,6 +27,8 @@ CORE_HEADERS_ABOVE_GAME = {"bridge_values.h", "log.h", "host_api.h"}
 PLAIN_VALUE_LAYERS = {"ui", "input"}
 # The input step consumes the bridge's key flags (the menu key the keyboard callback reports).
 CORE_HEADERS_FOR = {"input": {"game_bridge.h"}}
+# The texts log what a language file gave through the core's log, and use nothing else of it.
+ONLY_CORE_HEADERS = {"i18n": {"log.h"}}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z0-9_]+)/([^"]+)"', re.M)
 
@@ -46,6 +48,10 @@ def main(source: str) -> int:
                 continue
             if folder not in ALLOWED[layer]:
                 faults.append(f"{path}: {layer} includes {folder}/{header}")
+            elif (folder == "core" and layer in ONLY_CORE_HEADERS and
+                  header not in ONLY_CORE_HEADERS[layer]):
+                faults.append(f"{path}: {layer} includes core/{header}, of core only "
+                              f"{', '.join(sorted(ONLY_CORE_HEADERS[layer]))}")
             elif (folder == "core" and layer in PLAIN_VALUE_LAYERS and
                   header not in CORE_HEADERS_ABOVE_GAME and
                   header not in CORE_HEADERS_FOR.get(layer, set())):

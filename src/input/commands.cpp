@@ -11,7 +11,7 @@
 #include "input/overlay_input.h"
 #include "platform/utf.h"
 #include "ui/frame.h"
-#include "ui/interface_language.h"
+#include "i18n/interface_language.h"
 #include "ui/search.h"
 #include "ui/toast.h"
 

@@ -14,7 +14,7 @@
 #include "overlay/window_placement.h"
 #include "platform/clock.h"
 #include "ui/frame.h"
-#include "ui/interface_language.h"
+#include "i18n/interface_language.h"
 #include "ui/start_notices.h"
 
 namespace kmap {

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "process_end.h"
+#include "game/process_end.h"
 
 namespace kmap::standin {
 

@@ -1,4 +1,4 @@
-#include "ui/interface_language.h"
+#include "i18n/interface_language.h"
 
 #include <algorithm>
 #include <string>
