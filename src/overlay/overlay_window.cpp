@@ -59,8 +59,6 @@ void OverlayWindow::start(void* module, const std::filesystem::path& folder,
     bridge = gameBridge;
     state.dataFolder = folder;
     state.settingsPath = folder / "KarvonaNativeMap.ini";
-    // The script thread and the keyboard callback read settings without a lock: they are
-    // complete before the overlay thread exists.
     state.settings.load(state.settingsPath);
     const std::filesystem::path languageFolder = folder / "data" / "lang";
     state.settings.applyLanguageDefaults(languageFolder);
@@ -71,6 +69,9 @@ void OverlayWindow::start(void* module, const std::filesystem::path& folder,
     keys.quickCollectKey = state.settings.quickCollectKeyCode;
     keys.quickTeleportKey = state.settings.quickTeleportKeyCode;
     keys.routeKey = state.settings.routeKeyCode;
+    if (bridge != nullptr) {
+        bridge->publishScriptSettings(scriptSettingsOf(state.settings));
+    }
     if (this == &theOverlayWindow) {
         setOverlayStopHook([] { theOverlayWindow.stop(true); });
     }

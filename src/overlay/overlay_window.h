@@ -5,8 +5,9 @@
 //
 // Threads: `start` runs on the host's script thread; `stop` runs from the module's detach
 // handler or the destructor, never from the overlay thread. After `start` only the overlay
-// thread touches the overlay's data, except the settings the script thread and the keyboard
-// callback read (complete before the thread starts, never changed by a command).
+// thread touches the overlay's data: the script thread has its copy of the settings it uses
+// (published through the bridge by `start`), the keyboard callback the key codes in
+// keyBindings().
 
 #include <atomic>
 #include <filesystem>
@@ -14,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "game/game_sync.h"
-#include "game/minimap_targets.h"
+#include "overlay/game_sync.h"
+#include "overlay/minimap_targets.h"
 #include "input/overlay_input.h"
 #include "input/window_event.h"
 #include "mapcam/map_view.h"
@@ -60,8 +61,6 @@ public:
     // Overlay thread.
     WindowEventReply windowInput(const WindowEvent& event);
 
-    // The settings as loaded by start (for the script thread's few lock-free reads).
-    const Settings& settings() const { return state.settings; }
     bool threadHasExited() const { return threadExited.load(); }
 
 private:

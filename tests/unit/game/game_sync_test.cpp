@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../data/marker_test_support.h"
-#include "game/game_sync.h"
+#include "overlay/game_sync.h"
 #include "sync_fixture.h"
 
 namespace kmap {

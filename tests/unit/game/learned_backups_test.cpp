@@ -9,7 +9,7 @@
 
 #include "../data/marker_test_support.h"
 #include "data/daily_backups.h"
-#include "game/learned_items.h"
+#include "overlay/learned_items.h"
 #include "platform/files.h"
 
 namespace kmap {

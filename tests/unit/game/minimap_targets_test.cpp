@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "game/minimap_targets.h"
+#include "overlay/minimap_targets.h"
 #include "game/text_hash.h"
 #include "sync_fixture.h"
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "game/game_item_catalog.h"
-#include "game/learned_items.h"
-#include "game/sync_matcher.h"
+#include "overlay/learned_items.h"
+#include "overlay/sync_matcher.h"
 
 namespace kmap {
 namespace {

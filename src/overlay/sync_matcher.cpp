@@ -1,4 +1,4 @@
-#include "game/sync_matcher.h"
+#include "overlay/sync_matcher.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "game/learned_items.h"
+#include "overlay/learned_items.h"
 
 #include <cstdio>
 #include <system_error>

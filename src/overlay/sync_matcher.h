@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "game/game_item_catalog.h"
-#include "game/learned_items.h"
+#include "overlay/learned_items.h"
 
 namespace kmap {
 

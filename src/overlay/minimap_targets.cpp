@@ -1,4 +1,4 @@
-#include "game/minimap_targets.h"
+#include "overlay/minimap_targets.h"
 
 #include "core/log.h"
 #include "data/settings.h"

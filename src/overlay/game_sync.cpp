@@ -1,4 +1,4 @@
-#include "game/game_sync.h"
+#include "overlay/game_sync.h"
 
 #include <utility>
 #include <vector>
