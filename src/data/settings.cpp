@@ -415,7 +415,7 @@ std::string Settings::serialize() const {
     return out;
 }
 
-bool Settings::save(const std::filesystem::path& path) const {
+platform::WriteResult Settings::save(const std::filesystem::path& path) const {
     return saveWholeFile(path, serialize());
 }
 

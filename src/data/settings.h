@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace kmap {
 
 enum class DataSource : int32_t { Gamersky = 0, MapGenie = 1, Both = 2 };
@@ -85,9 +87,9 @@ struct Settings {
     void applyLanguageDefaults(const std::filesystem::path& languageFolder,
                                std::u16string_view preferredUiLanguage);
 
-    // Replaces the file atomically with the fixed layout; false when it could not be written
-    // (the old file is then left as it was).
-    bool save(const std::filesystem::path& path) const;
+    // Replaces the file atomically with the fixed layout. Success, or why it could not be
+    // written (the old file is then left as it was).
+    platform::WriteResult save(const std::filesystem::path& path) const;
     // The bytes save writes.
     std::string serialize() const;
 
