@@ -79,8 +79,9 @@ struct Settings {
     // and when there was no file at all the defaults file has been written (as far as that was
     // possible). A file that exists but cannot be read is left as it is.
     bool load(const std::filesystem::path& path);
-    // Applies the lines of a settings text over the values held (what load does after reading).
-    void parse(std::string_view text);
+    // Applies the lines of a settings text over the values held (what load does after
+    // reading). UTF-8, with or without a byte-order mark, or UTF-16 with one (textFileAsUtf8).
+    void parse(std::string_view bytes);
     // Fills an empty ui_language from the system's preferred UI language matched against the
     // language folder, and picks the Gamersky source for "zh" when the file named no source.
     void applyLanguageDefaults(const std::filesystem::path& languageFolder);

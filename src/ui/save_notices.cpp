@@ -37,8 +37,8 @@ void tell(OverlayState& state, const SaveNotice& notice) {
         note = toast;
     } else {
         const std::u16string reason = state.strings.translate(reasonKey(notice.error));
-        toast = formatWide(kNoticeUnits, state.strings.translate("save.not_saved_ls_ls"), name,
-                           reason);
+        toast =
+            formatWide(kNoticeUnits, state.strings.translate("save.not_saved_ls_ls"), name, reason);
         note = formatWide(kNoticeUnits, state.strings.translate("save.kept_ls_ls"), name, reason);
     }
     showToast(state, toast, kSaveToastSeconds);
