@@ -47,8 +47,9 @@ void tell(OverlayState& state, const SaveNotice& notice) {
 
 }  // namespace
 
-std::array<PendingSave*, 2> playerSaves(OverlayState& state) {
-    return {&state.settingsSave, &state.markers.progressSave};
+std::array<PendingSave*, 3> playerSaves(OverlayState& state) {
+    return {&state.settingsSave, &state.markers.progressSave,
+            &state.markers.progress.backups.copySave};
 }
 
 void tellAndRetrySaves(OverlayState& state) {

@@ -15,7 +15,7 @@ inline constexpr double kSaveToastSeconds = 5.0;
 
 // Every file a player's change is saved to, each with its policy. A new kind of saved file adds
 // its PendingSave here.
-std::array<PendingSave*, 2> playerSaves(OverlayState& state);
+std::array<PendingSave*, 3> playerSaves(OverlayState& state);
 
 // The frame step: retryIfDue for every player save, then each notice as a toast
 // ("save.not_saved_ls_ls" or "save.saved_again_ls") and a notification ("save.kept_ls_ls" or
