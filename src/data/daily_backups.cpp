@@ -89,6 +89,8 @@ void DailyBackups::beforeChange(const std::filesystem::path& file, BackupCheck c
     if (!active()) {
         return;
     }
+    // Each change is a chance for an owed copy too, for files whose owner runs no timed tries.
+    copySave.retryIfDue();
     const platform::CalendarDate day = today();
     if (!isRealDay(day) || handledDay_ == day) {
         return;

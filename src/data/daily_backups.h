@@ -73,7 +73,8 @@ public:
     // ones that fail are skipped. Nothing when no backup is usable or when not active.
     std::optional<UsableBackup> newestUsable(BackupCheck check) const;
 
-    // The save policy of the day's copy (see beforeChange); the overlay's frame retries it.
+    // The save policy of the day's copy (see beforeChange): tried again at each later
+    // beforeChange once its pause is over, and by the overlay's frame for progress.json.
     PendingSave copySave{owedFile_, [this] { return writeOwedCopy(); }};
 
 private:

@@ -355,6 +355,7 @@ void OverlayWindow::shutdown() {
     if (state.menuOpen) {
         restoreClickThrough();
     }
+    lastTryOfOwedSaves(state);
     shell::releaseDevice(*shell);
     shell::destroyOverlayWindow(*shell);
     window = nullptr;

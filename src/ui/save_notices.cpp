@@ -61,4 +61,12 @@ void tellAndRetrySaves(OverlayState& state) {
     }
 }
 
+void lastTryOfOwedSaves(OverlayState& state) {
+    for (PendingSave* save : playerSaves(state)) {
+        if (save->owed()) {
+            (void)save->saveNow();
+        }
+    }
+}
+
 }  // namespace kmap

@@ -22,4 +22,8 @@ std::array<PendingSave*, 3> playerSaves(OverlayState& state);
 // the same saved-again text).
 void tellAndRetrySaves(OverlayState& state);
 
+// The last try of every owed player save, when the overlay stops (the game quits, the plug-in
+// is unloaded): what can be written then is not lost.
+void lastTryOfOwedSaves(OverlayState& state);
+
 }  // namespace kmap

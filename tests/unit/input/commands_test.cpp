@@ -394,5 +394,19 @@ TEST_F(Commands, AChangeWhoseFileIsReadOnlyIsToldOnceAndSavedOnceWritable) {
     }
 }
 
+// A save still owed when the overlay stops gets a last try, whatever its pause.
+TEST_F(Commands, AnOwedSaveGetsALastTryWhenTheOverlayStops) {
+    std::ofstream(state->settingsPath) << "menu_key=N\n";
+    std::filesystem::permissions(state->settingsPath, std::filesystem::perms::owner_read,
+                                 std::filesystem::perm_options::replace);
+    run(CommandId::NearbyHud);
+    EXPECT_TRUE(state->settingsSave.owed());
+    std::filesystem::permissions(state->settingsPath, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    lastTryOfOwedSaves(*state);
+    EXPECT_FALSE(state->settingsSave.owed());
+    EXPECT_TRUE(saved().show_nearby_hud);
+}
+
 }  // namespace
 }  // namespace kmap
