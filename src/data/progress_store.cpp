@@ -140,7 +140,7 @@ platform::WriteResult ProgressStore::save(const std::filesystem::path& file) {
         if (pathExists(file)) {
             const std::filesystem::path aside = setFileAside(file);
             if (aside.empty()) {
-                return {platform::WriteError::Held};
+                return {platform::WriteError::Other};
             }
             const std::string name = toNarrow(aside.u16string());
             if (setAsideParsed_) {

@@ -45,7 +45,7 @@ struct ProgressStore {
     // Replaces the file atomically with the whole set (a crash mid-write leaves the old file).
     // Before the first write over a file that load remembered, that file is renamed to
     // "<name>.bad-YYYYMMDD-HHMMSS" (UTC) and one line is logged; when that rename fails nothing
-    // is written (Held: something keeps it from being renamed). A read-only file is neither
+    // is written (Other). A read-only file is neither
     // set aside nor written: ReadOnly. The first save of a day first copies the file as it was
     // to the day's backup (see DailyBackups::beforeChange; a backup that fails never fails the
     // save). Success when the file now holds the set, else why it does not; logs nothing of a
