@@ -13,6 +13,7 @@
 #include "clock_hook.h"
 #include "composition.h"
 #include "device_hooks.h"
+#include "file_holder.h"
 #include "game.h"
 #include "natives.h"
 #include "platform/utf.h"
@@ -506,6 +507,12 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
          nullptr, checkRelativePath, kNoHooks, true},
         {"read_only", "w b", false, false, "read_only RELATIVE_PATH on|off", setReadOnly, nullptr,
          checkRelativePath},
+        {"hold", "w b", false, false, "hold RELATIVE_PATH on|off",
+         [](Step& s) {
+             s.windowStep(holdFile(s.game.pluginFolder() / toWide(s.a[0].text),
+                                   s.a[1].number != 0, s.error));
+         },
+         nullptr, checkRelativePath},
         {"log", "s", false, false, "log \"TEXT\"",
          [](Step& s) { s.progress << "standin: " << s.a[0].text << "\n"; }},
         {"log_frames", "", false, false, "log_frames",
