@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "ui/frame.h"
-#include "ui/menu_panel.h"
 #include "ui/search.h"
 
 namespace kmap {

@@ -26,6 +26,12 @@ struct SettingValue {
     CommandId minus = CommandId::None;  // with minus and plus buttons: the minus command
 };
 
+// Refills menuRows for menuTab: on Filters one row per group of the shown, loaded sources
+// (Gamersky first) and one per category of each unfolded group; on Search one row per result,
+// running the search first when searchDirty is set (and clearing it); on Settings one row per
+// entry of kSettingRows. Clamps selectedRow into the rows (0 without rows).
+void buildMenuRows(OverlayState& state, const PlayerState& player);
+
 // The label key of a settings row ("" for an id that is no settings row).
 const char* settingLabelKey(CommandId id);
 // Writes the row's value text into `out` and says how it is shown.

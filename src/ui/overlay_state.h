@@ -15,7 +15,7 @@
 #include "i18n/string_table.h"
 #include "mapcam/map_view.h"
 #include "ui/clusters.h"
-#include "ui/commands.h"
+#include "ui/command_ids.h"
 #include "ui/draw_list.h"
 #include "ui/layer_scratch.h"
 #include "ui/route.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/utf.h"
-#include "ui/menu_panel.h"
+#include "ui/menu_rows.h"
 #include "ui_fixture.h"
 
 namespace kmap {

@@ -1,4 +1,4 @@
-// The command dispatcher and the actions behind it.
+#include "input/command_dispatcher.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,6 @@
 #include "data/category_rules.h"
 #include "i18n/format.h"
 #include "i18n/language.h"
-#include "input/overlay_input.h"
 #include "platform/utf.h"
 #include "ui/frame.h"
 #include "i18n/interface_language.h"
@@ -119,8 +118,8 @@ bool saveSettings(OverlayState& state) {
     return static_cast<bool>(state.settingsSave.saveNow());
 }
 
-void OverlayInput::runCommand(OverlayState& state, GameBridge& bridge, const PlayerState& player,
-                              CommandId id) {
+void CommandDispatcher::runCommand(OverlayState& state, GameBridge& bridge,
+                                   const PlayerState& player, CommandId id) {
     Settings& settings = state.settings;
     MarkerStore& markers = state.markers;
     switch (id) {
@@ -285,8 +284,8 @@ void OverlayInput::runCommand(OverlayState& state, GameBridge& bridge, const Pla
     }
 }
 
-void OverlayInput::activateRow(OverlayState& state, GameBridge& bridge, const PlayerState& player,
-                               int32_t rowIndex, bool onPill) {
+void CommandDispatcher::activateRow(OverlayState& state, GameBridge& bridge,
+                                    const PlayerState& player, int32_t rowIndex, bool onPill) {
     if (rowIndex < 0 || rowIndex >= static_cast<int32_t>(state.menuRows.size())) {
         return;
     }
@@ -334,7 +333,7 @@ void OverlayInput::activateRow(OverlayState& state, GameBridge& bridge, const Pl
     }
 }
 
-void OverlayInput::toggleCollectedSelected(OverlayState& state) {
+void CommandDispatcher::toggleCollectedSelected(OverlayState& state) {
     const MarkerRef selected = selectedMarker(state);
     if (selected.index < 0) {
         return;
@@ -348,7 +347,7 @@ void OverlayInput::toggleCollectedSelected(OverlayState& state) {
     notify(toNarrow(text).c_str());
 }
 
-void OverlayInput::teleportSelected(OverlayState& state, GameBridge& bridge) {
+void CommandDispatcher::teleportSelected(OverlayState& state, GameBridge& bridge) {
     const MarkerRef selected = selectedMarker(state);
     const Marker* marker = selected.index >= 0 ? state.markers.marker(selected) : nullptr;
     if (marker == nullptr) {
@@ -365,7 +364,7 @@ void OverlayInput::teleportSelected(OverlayState& state, GameBridge& bridge) {
     }
 }
 
-void OverlayInput::toggleRoute(OverlayState& state, const PlayerState& player) {
+void CommandDispatcher::toggleRoute(OverlayState& state, const PlayerState& player) {
     RouteState& route = state.route;
     route.active = !route.active;
     route.planned = false;
@@ -383,7 +382,7 @@ void OverlayInput::toggleRoute(OverlayState& state, const PlayerState& player) {
         2.4);
 }
 
-void OverlayInput::calibrate(OverlayState& state, const PlayerState& player) {
+void CommandDispatcher::calibrate(OverlayState& state, const PlayerState& player) {
     const MarkerRef selected = selectedMarker(state);
     if (!player.valid || selected.index < 0) {
         toast(state, "input.enter_gameplay_and_select_a_marker");
@@ -398,7 +397,7 @@ void OverlayInput::calibrate(OverlayState& state, const PlayerState& player) {
     saveThenToast(state, "input.offset_aligned_to_current_player_position", 2.8);
 }
 
-void OverlayInput::adjustSyncDelay(OverlayState& state, int32_t steps) {
+void CommandDispatcher::adjustSyncDelay(OverlayState& state, int32_t steps) {
     if (steps == 0) {
         return;
     }
@@ -413,7 +412,7 @@ void OverlayInput::adjustSyncDelay(OverlayState& state, int32_t steps) {
               2.4);
 }
 
-bool OverlayInput::setLanguage(OverlayState& state, std::string_view code) {
+bool CommandDispatcher::setLanguage(OverlayState& state, std::string_view code) {
     state.settings.ui_language = std::string(code);
     loadInterfaceLanguage(state.strings, state.dataFolder / "data" / "lang", code);
     state.markers.applyMarkerTexts(state.dataFolder / "data", code);
