@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "ui/pins_layer.h"
+
 namespace kmap {
 
 namespace {
@@ -43,7 +45,9 @@ void drawFrame(OverlayState& state, const PlayerState& player, float width, floa
     state.clusters.fan.clear();
     state.trackerRect = Rect{};
     state.cardRect = Rect{};
+    state.nearbyHudRect = Rect{};
     state.drawList.clear();
+    state.layerScratch.hoverLabel.queued = false;
     if (player.suppressed) {
         return;
     }
@@ -53,6 +57,9 @@ void drawFrame(OverlayState& state, const PlayerState& player, float width, floa
             layers.pins(state);
             if (state.route.active) {
                 layers.route(state, player);
+            }
+            if (state.pinned.index >= 0) {
+                drawPinnedEdgeIndicator(state, player);
             }
         }
         if (settings.show_map_banner) {
@@ -75,6 +82,8 @@ void drawFrame(OverlayState& state, const PlayerState& player, float width, floa
         ((state.mapView.open && settings.overlay_enabled) || state.menuOpen)) {
         layers.detailCard(state, player, selected);
     }
+    // The pins layer leaves the hovered label for now, so that it can keep clear of the card.
+    drawHoverLabel(state);
     if (state.menuOpen) {
         layers.menu(state, player);
     }

@@ -106,6 +106,7 @@ TEST(PinsLayer, HoveredPinWithLabel) {
     const MarkerRef ref = test::addMarker(*state, kSourceMapGenie, 500, 400, 0, u"Vault");
     state->hovered = ref;
     drawPinsLayer(*state);
+    drawHoverLabel(*state);
     test::expandPins(state->drawList);
     ASSERT_EQ(state->pinHits.size(), 1u);
     const auto& commands = state->drawList.commands();
@@ -197,7 +198,7 @@ TEST(PinsLayer, ThePinnedMarkerIsDrawnOnceInsideA16DipFrame) {
         state->pinned = test::addMarker(*state, kSourceMapGenie, c.x, c.y);
         state->hovered = test::addMarker(*state, kSourceMapGenie, 900, 300);
         drawPinsLayer(*state);
-        test::expandPins(state->drawList);
+        drawPinnedEdgeIndicator(*state, PlayerState{});
         test::expandPins(state->drawList);
         ASSERT_EQ(state->pinHits.size(), 2u);
         EXPECT_EQ(pinBasesAt(state->drawList, c.x, c.y), c.onScreen ? 1u : 0u);
@@ -206,36 +207,89 @@ TEST(PinsLayer, ThePinnedMarkerIsDrawnOnceInsideA16DipFrame) {
         const float edgeY = std::clamp(c.y, 56.0f, 720.0f - 36.0f);
         const DrawCommand* indicator =
             findCircleAt(state->drawList, edgeX, edgeY, DrawKind::FillCircle);
-        const bool indicatorShown = indicator != nullptr && indicator->radius == 10.0f;
+        const bool indicatorShown = indicator != nullptr && indicator->radius == 13.0f;
         EXPECT_EQ(indicatorShown, !c.onScreen);
     }
 }
 
-TEST(PinsLayer, PinnedOffScreenShowsTheEdgeIndicator) {
-    auto state = test::makeState();
-    state->viewWidth = 1280;
-    state->viewHeight = 720;
-    state->pinned = test::addMarker(*state, kSourceMapGenie, -5000, -5000);
-    drawPinsLayer(*state);
-    test::expandPins(state->drawList);
-    EXPECT_TRUE(state->pinHits.empty());
-    const auto& commands = state->drawList.commands();
-    ASSERT_EQ(commands.size(), 2u);
-    EXPECT_EQ(commands[0].kind, DrawKind::FillCircle);
-    EXPECT_FLOAT_EQ(commands[0].x0, 36.0f);
-    EXPECT_FLOAT_EQ(commands[0].y0, 56.0f);
-    EXPECT_FLOAT_EQ(commands[0].radius, 10.0f);
-    EXPECT_EQ(commands[1].kind, DrawKind::StrokeCircle);
+// The direction of the arrow's shaft (its first line, drawn tail to tip).
+std::pair<float, float> arrowDirection(const DrawList& list) {
+    for (const DrawCommand& command : list.commands()) {
+        if (command.kind == DrawKind::Line) {
+            const float dx = command.x1 - command.x0;
+            const float dy = command.y1 - command.y0;
+            const float length = std::hypot(dx, dy);
+            return {dx / length, dy / length};
+        }
+    }
+    return {0.0f, 0.0f};
+}
 
-    // Beyond the bottom right it clamps.
-    state->drawList.clear();
-    state->markers.databaseOf(kSourceMapGenie).markers[0].wx = 9000;
-    state->markers.databaseOf(kSourceMapGenie).markers[0].wy = 9000;
-    drawPinsLayer(*state);
-    test::expandPins(state->drawList);
-    ASSERT_EQ(state->drawList.size(), 2u);
-    EXPECT_FLOAT_EQ(state->drawList.commands()[0].x0, 1280.0f - 36.0f);
-    EXPECT_FLOAT_EQ(state->drawList.commands()[0].y0, 720.0f - 36.0f);
+TEST(PinsLayer, PinnedOffScreenShowsAnArrowWithItsNameAndDistance) {
+    struct Case {
+        const char* name;
+        double wx, wy;
+        bool playerValid;
+        float edgeX, edgeY;
+        const char16_t* label;
+        bool labelLeftOfDisc;
+    };
+    // A 1280 x 720 view; the player at (640, 360) in world metres (1 m = 1 DIP here).
+    const Case cases[] = {
+        {"far beyond the top left", -5000, -5000, true, 36, 56, u"Vault  ·  7.78 km", false},
+        {"beyond the bottom right", 9000, 9000, true, 1280 - 36, 720 - 36, u"Vault  ·  12.02 km",
+         true},
+        {"beyond the right edge, no player", 2000, 360, false, 1280 - 36, 360, u"Vault", true},
+    };
+    for (const Case& c : cases) {
+        auto state = test::makeState();
+        state->viewWidth = state->mapView.viewportWidth = 1280;
+        state->viewHeight = state->mapView.viewportHeight = 720;
+        state->pinned = test::addMarker(*state, kSourceMapGenie, c.wx, c.wy, 0, u"Vault");
+        PlayerState player = test::playerAt(640, 360);
+        player.valid = c.playerValid;
+        drawPinsLayer(*state);
+        EXPECT_EQ(state->drawList.size(), 0u) << c.name << ": the pins layer draws no pin";
+        drawPinnedEdgeIndicator(*state, player);
+        const DrawList& list = state->drawList;
+        const DrawCommand* disc = findCircleAt(list, c.edgeX, c.edgeY, DrawKind::FillCircle);
+        ASSERT_NE(disc, nullptr) << c.name;
+        EXPECT_FLOAT_EQ(disc->radius, 13.0f) << c.name;
+        // The arrow points from the view's middle towards the marker.
+        const auto [dx, dy] = arrowDirection(list);
+        const float mx = static_cast<float>(c.wx) - 640.0f;
+        const float my = static_cast<float>(c.wy) - 360.0f;
+        const float length = std::hypot(mx, my);
+        EXPECT_NEAR(dx, mx / length, 1e-4f) << c.name;
+        EXPECT_NEAR(dy, my / length, 1e-4f) << c.name;
+        const DrawCommand* label = test::findText(list, c.label);
+        ASSERT_NE(label, nullptr) << c.name << ": "
+                                  << ::testing::PrintToString(test::textsOf(list));
+        EXPECT_EQ(label->x1 < c.edgeX, c.labelLeftOfDisc) << c.name;
+        EXPECT_GE(label->x0, 0.0f) << c.name;
+        EXPECT_LE(label->x1, 1280.0f) << c.name;
+        EXPECT_GE(label->y0, 56.0f) << c.name;
+        EXPECT_LE(label->y1, 720.0f) << c.name;
+    }
+}
+
+TEST(PinsLayer, HoverLabelKeepsClearOfTheDetailCard) {
+    auto state = test::makeState();
+    state->settings.show_detail_on_hover = true;
+    state->settings.overlay_enabled = true;
+    // A pin just below the card's top left corner: the label above it would lie on the card.
+    const MarkerRef ref = test::addMarker(*state, kSourceMapGenie, 1530, 120, 0, u"Vault");
+    state->hovered = ref;
+    drawFrame(*state, PlayerState{}, 1920, 1080);
+    const Rect card = state->cardRect;
+    ASSERT_GT(card.right, card.left);
+    const DrawCommand* label = test::findText(state->drawList, u"[Bank] Vault");
+    ASSERT_NE(label, nullptr);
+    const Rect box = label->rect();
+    EXPECT_FALSE(box.right > card.left && card.right > box.left && box.bottom > card.top &&
+                 card.bottom > box.top)
+        << ::testing::PrintToString(box) << " on " << ::testing::PrintToString(card);
+    EXPECT_LE(box.right, card.left);
 }
 
 TEST(PinsLayer, WorldOffsetShiftsEveryPin) {
