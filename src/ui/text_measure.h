@@ -22,7 +22,7 @@ bool textFits(std::u16string_view text, TextStyle style, float width);
 size_t estimatedBodyLines(std::u16string_view text, float width);
 
 // Height in DIPs of one line of the Body style.
-inline constexpr float kBodyLineHeight = 17.0f;
+inline constexpr float kBodyLineHeight = 19.0f;
 
 // What separates the items of a one-line hint.
 inline constexpr std::u16string_view kHintSeparator = u" · ";

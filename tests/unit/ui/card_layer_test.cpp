@@ -28,18 +28,18 @@ TEST(DetailCard, HeightButtonsAndHintFollowTheMenuAndThePin) {
     };
     using enum CommandId;
     const Case cases[] = {
-        // The fallback guide text takes two lines: 88 + 2 x 17 + 8 + the hint (34) or buttons (76).
-        {"pinned, menu closed: key hint, no buttons", true, false, 58 + 164, {}, true},
+        // The fallback guide text takes two lines: 88 + 2 x 19 + 8 + the hint (34) or buttons (76).
+        {"pinned, menu closed: key hint, no buttons", true, false, 58 + 168, {}, true},
         {"hovered, menu open: three buttons, no close",
          false,
          true,
-         58 + 206,
+         58 + 210,
          {ToggleCollected, Teleport, Calibrate},
          false},
         {"pinned, menu open: close button first",
          true,
          true,
-         58 + 206,
+         58 + 210,
          {CloseCard, ToggleCollected, Teleport, Calibrate},
          false},
     };
@@ -71,12 +71,12 @@ TEST(DetailCard, ButtonRectanglesLabelsAndStates) {
     state->pinned = ref;
     state->menuOpen = true;
     state->markers.progress.collected.insert(markerKey(kSourceMapGenie, 1));
-    // The mouse over the Teleport button (the card ends at 264 for its two lines of guide).
+    // The mouse over the Teleport button (the card ends at 268 for its two lines of guide).
     state->mouseX = 1800;
-    state->mouseY = 264 - 76 + 1;
+    state->mouseY = 268 - 76 + 1;
     drawDetailCard(*state, PlayerState{}, ref);
     ASSERT_EQ(state->buttonHits.size(), 4u);
-    const float j = 264 - 76;
+    const float j = 268 - 76;
     const float half = (1884 - 1522 - 8) * 0.5f + 1522;
     const ButtonHit& collect = state->buttonHits[1];
     EXPECT_EQ((Rect{collect.left, collect.top, collect.right, collect.bottom}),
@@ -146,10 +146,10 @@ TEST(DetailCard, WidthAndTheTrackerPush) {
     state->pinned = test::addMarker(*state, kSourceMapGenie, 500, 400, category);
     drawFrame(*state, PlayerState{}, 1920, 1080);
     EXPECT_EQ(state->trackerRect, (Rect{1606, 200, 1898, 200 + 24 + 54}));
-    EXPECT_EQ(state->cardRect, (Rect{1596 - 390, 58, 1596, 222}));
+    EXPECT_EQ(state->cardRect, (Rect{1596 - 390, 58, 1596, 226}));
     state->settings.tracker_corner = 0;
     drawFrame(*state, PlayerState{}, 1920, 1080);
-    EXPECT_EQ(state->cardRect, (Rect{1508, 58, 1898, 222}));
+    EXPECT_EQ(state->cardRect, (Rect{1508, 58, 1898, 226}));
 }
 
 TEST(DetailCard, HeaderTitleAndCoordinates) {
@@ -240,9 +240,9 @@ TEST(DetailCard, GuideTextIsClippedAndScrolled) {
         float scroll;
         float clipBottom;
     };
-    // One line of text: the clip ends 17 DIPs below its top, menu open or not.
+    // One line of text: the clip ends 19 DIPs below its top, menu open or not.
     for (const Case c :
-         {Case{false, 0, 146 + 17}, Case{true, 0, 146 + 17}, Case{false, 132, 146 + 17}}) {
+         {Case{false, 0, 146 + 19}, Case{true, 0, 146 + 19}, Case{false, 132, 146 + 19}}) {
         auto state = test::makeState();
         const MarkerRef ref = test::addMarker(*state, kSourceMapGenie, 500, 400);
         Marker& marker = state->markers.databaseOf(kSourceMapGenie).markers[0];
@@ -287,12 +287,12 @@ TEST(DetailCard, HeightFollowsTheGuideTextUpToTheTallestCard) {
         longText += u"Climb the fire escape behind the noodle bar. ";
     }
     const Case cases[] = {
-        {"one line, menu closed", u"Behind the counter.", false, 58 + 88 + 17 + 8 + 34},
-        {"one line, menu open", u"Behind the counter.", true, 58 + 88 + 17 + 8 + 76},
+        {"one line, menu closed", u"Behind the counter.", false, 58 + 88 + 19 + 8 + 34},
+        {"one line, menu open", u"Behind the counter.", true, 58 + 88 + 19 + 8 + 76},
         {"a long text reaches the tallest closed card", longText, false, 58 + 310},
         {"a long text reaches the tallest open card", longText, true, 58 + 410},
         {"Chinese wraps at any ideograph", std::u16string(60, u'\u6536'), false,
-         58 + 88 + 3 * 17 + 8 + 34},
+         58 + 88 + 3 * 19 + 8 + 34},
     };
     for (const Case& c : cases) {
         auto state = test::makeState();

@@ -75,7 +75,7 @@ TEST(DrawListFingerprint, BothSettingsOffDrawTheFramesOfBefore) {
     EXPECT_EQ(openCommands, 1107u);
     // The pinned card is as tall as its short guide text, its header reaches the right edge
     // without a close button, and the hovered label is drawn after it.
-    EXPECT_EQ(openMap, 699689597684463934ull);
+    EXPECT_EQ(openMap, 10460898821589157358ull);
     EXPECT_EQ(closedMap, 11452993353049866366ull);
 }
 
