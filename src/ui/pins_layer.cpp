@@ -5,6 +5,7 @@
 
 #include "ui/frame.h"
 #include "ui/layers.h"
+#include "ui/menu_panel.h"
 #include "ui/text_measure.h"
 
 namespace kmap {
@@ -173,7 +174,9 @@ void drawHoverLabel(OverlayState& state) {
         return;
     }
     label.queued = false;
-    const Rect panels[] = {state.cardRect, state.menuOpen ? state.menuRect : Rect{}};
+    // The menu is drawn after the label, so its place is not yet this frame's menuRect.
+    const Rect panels[] = {
+        state.cardRect, state.menuOpen ? menuPanelRect(state.viewWidth, state.viewHeight) : Rect{}};
     const Rect box = placeHoverLabel(label.x, label.y, label.pinRadius, label.text.size(),
                                      state.viewWidth, state.viewHeight, panels);
     DrawList& list = state.drawList;

@@ -290,6 +290,15 @@ TEST(PinsLayer, HoverLabelKeepsClearOfTheDetailCard) {
                  card.bottom > box.top)
         << ::testing::PrintToString(box) << " on " << ::testing::PrintToString(card);
     EXPECT_LE(box.right, card.left);
+
+    // Near the open menu on the first frame it is drawn: beside the menu's place.
+    auto fresh = test::makeState();
+    fresh->hovered = test::addMarker(*fresh, kSourceMapGenie, 300, 300, 0, u"Vault");
+    fresh->menuOpen = true;
+    drawFrame(*fresh, PlayerState{}, 1920, 1080);
+    const DrawCommand* nearMenu = test::findText(fresh->drawList, u"[Bank] Vault");
+    ASSERT_NE(nearMenu, nullptr);
+    EXPECT_GE(nearMenu->x0, fresh->menuRect.right) << ::testing::PrintToString(nearMenu->rect());
 }
 
 TEST(PinsLayer, WorldOffsetShiftsEveryPin) {
