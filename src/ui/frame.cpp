@@ -58,9 +58,6 @@ void drawFrame(OverlayState& state, const PlayerState& player, float width, floa
             if (state.route.active) {
                 layers.route(state, player);
             }
-            if (state.pinned.index >= 0) {
-                drawPinnedEdgeIndicator(state, player);
-            }
         }
         if (settings.show_map_banner) {
             layers.banner(state, player);
@@ -82,7 +79,11 @@ void drawFrame(OverlayState& state, const PlayerState& player, float width, floa
         ((state.mapView.open && settings.overlay_enabled) || state.menuOpen)) {
         layers.detailCard(state, player, selected);
     }
-    // The pins layer leaves the hovered label for now, so that it can keep clear of the card.
+    // The pins layer leaves the hovered label and the pinned marker's edge indicator for now,
+    // so that they can keep clear of the card and the tracker.
+    if (state.mapView.open && settings.overlay_enabled && state.pinned.index >= 0) {
+        drawPinnedEdgeIndicator(state, player);
+    }
     drawHoverLabel(state);
     if (state.menuOpen) {
         layers.menu(state, player);

@@ -185,6 +185,88 @@ void drawHoverLabel(OverlayState& state) {
     list.text(label.text, box, TextStyle::Button, colorOf(kWhite, 1.0f), label.textOptions);
 }
 
+EdgeIndicator placeEdgeIndicator(float x, float y, float viewWidth, float viewHeight,
+                                 float labelWidth, std::span<const Rect> panels) {
+    constexpr float kClear = 18.0f;  // from the disc's centre to a panel's side
+    const float minX = 36.0f;
+    const float maxX = std::max(36.0f, viewWidth - 36.0f);
+    const float minY = 56.0f;
+    const float maxY = std::max(56.0f, viewHeight - 36.0f);
+    EdgeIndicator edge;
+    // Clamped with max before min so that a view narrower than the margins still gives a point.
+    edge.x = std::min(std::max(x, minX), maxX);
+    edge.y = std::min(std::max(y, minY), maxY);
+    // Along the edge out of the panels drawn there (the card and the tracker sit at the edges):
+    // the free place nearest the clamped point, where a panel's side plus a margin is a candidate.
+    const bool sideEdge = edge.x == minX || edge.x == maxX;
+    auto covered = [&](float px, float py) {
+        for (const Rect& panel : panels) {
+            if (panel.right > panel.left && px > panel.left - kClear && px < panel.right + kClear &&
+                py > panel.top - kClear && py < panel.bottom + kClear) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (covered(edge.x, edge.y)) {
+        const float wanted = sideEdge ? edge.y : edge.x;
+        const float low = sideEdge ? minY : minX;
+        const float high = sideEdge ? maxY : maxX;
+        float best = wanted;
+        float bestDistance = -1.0f;
+        for (const Rect& panel : panels) {
+            if (panel.right <= panel.left) {
+                continue;
+            }
+            const float before = sideEdge ? panel.top - kClear : panel.left - kClear;
+            const float after = sideEdge ? panel.bottom + kClear : panel.right + kClear;
+            for (const float candidate : {before, after}) {
+                const float cx = sideEdge ? edge.x : candidate;
+                const float cy = sideEdge ? candidate : edge.y;
+                if (candidate < low || candidate > high || covered(cx, cy)) {
+                    continue;
+                }
+                const float distance = std::fabs(candidate - wanted);
+                if (bestDistance < 0.0f || distance < bestDistance) {
+                    bestDistance = distance;
+                    best = candidate;
+                }
+            }
+        }
+        (sideEdge ? edge.y : edge.x) = best;
+    }
+    // The arrow points from the disc towards the marker.
+    const float dx = x - edge.x;
+    const float dy = y - edge.y;
+    const float length = std::hypot(dx, dy);
+    edge.dx = length > 0.0f ? dx / length : 1.0f;
+    edge.dy = length > 0.0f ? dy / length : 0.0f;
+
+    // The label beside the disc on the side of the view's middle, else on the other side, else
+    // below or above it: the first place that no panel covers.
+    const float top = std::clamp(edge.y - 12.0f, minY, maxY);
+    const float centredLeft =
+        std::clamp(edge.x - labelWidth / 2.0f, 0.0f, std::max(0.0f, viewWidth - labelWidth));
+    const bool inwardLeft = edge.x > viewWidth / 2.0f;
+    const Rect inward = inwardLeft
+                            ? Rect{edge.x - 22.0f - labelWidth, top, edge.x - 22.0f, top + 24}
+                            : Rect{edge.x + 22.0f, top, edge.x + 22.0f + labelWidth, top + 24};
+    const Rect outward = inwardLeft
+                             ? Rect{edge.x + 22.0f, top, edge.x + 22.0f + labelWidth, top + 24}
+                             : Rect{edge.x - 22.0f - labelWidth, top, edge.x - 22.0f, top + 24};
+    const Rect below{centredLeft, edge.y + 20.0f, centredLeft + labelWidth, edge.y + 44.0f};
+    const Rect above{centredLeft, edge.y - 44.0f, centredLeft + labelWidth, edge.y - 20.0f};
+    edge.label = inward;
+    for (const Rect& candidate : {inward, outward, below, above}) {
+        if (candidate.left >= 0.0f && candidate.right <= viewWidth && candidate.top >= minY &&
+            candidate.bottom <= viewHeight && !overlapsAny(candidate, panels)) {
+            edge.label = candidate;
+            break;
+        }
+    }
+    return edge;
+}
+
 void drawPinnedEdgeIndicator(OverlayState& state, const PlayerState& player) {
     const Marker* marker = state.markers.marker(state.pinned);
     if (marker == nullptr) {
@@ -194,42 +276,9 @@ void drawPinnedEdgeIndicator(OverlayState& state, const PlayerState& player) {
     const double wy = marker->wy + state.settings.offset_wy;
     float x = 0.0f;
     float y = 0.0f;
-    if (!projectToView(state, wx, wy, x, y)) {
+    if (!projectToView(state, wx, wy, x, y) || onScreen(state, x, y)) {
         return;
     }
-    const float width = state.viewWidth;
-    const float height = state.viewHeight;
-    if (onScreen(state, x, y)) {
-        return;
-    }
-    // Clamped with max before min so that a view narrower than the margins still gives a point.
-    const float edgeX = std::min(std::max(x, 36.0f), std::max(36.0f, width - 36.0f));
-    const float edgeY = std::min(std::max(y, 56.0f), std::max(56.0f, height - 36.0f));
-    const float pulse = pulseOf(state);
-    DrawList& list = state.drawList;
-    list.fillCircle(edgeX, edgeY, 13.0f, colorOf(kPink, 0.92f));
-    list.strokeCircle(edgeX, edgeY, pulse * 4.0f + 13.0f, colorOf(kWhite, 1.0f), 1.6f);
-
-    // The arrow points from the view's middle towards the marker.
-    float dx = x - width / 2.0f;
-    float dy = y - height / 2.0f;
-    const float length = std::hypot(dx, dy);
-    dx = length > 0.0f ? dx / length : 1.0f;
-    dy = length > 0.0f ? dy / length : 0.0f;
-    const Color arrow = colorOf(kWhite, 1.0f);
-    const float tipX = edgeX + dx * 8.0f;
-    const float tipY = edgeY + dy * 8.0f;
-    list.line(edgeX - dx * 7.0f, edgeY - dy * 7.0f, tipX, tipY, arrow, 2.4f);
-    // The two barbs, 40 degrees either side of the shaft.
-    constexpr float kBarb = 6.5f;
-    constexpr float kCos = 0.766f;
-    constexpr float kSin = 0.643f;
-    list.line(tipX, tipY, tipX - kBarb * (dx * kCos - dy * kSin),
-              tipY - kBarb * (dy * kCos + dx * kSin), arrow, 2.4f);
-    list.line(tipX, tipY, tipX - kBarb * (dx * kCos + dy * kSin),
-              tipY - kBarb * (dy * kCos - dx * kSin), arrow, 2.4f);
-
-    // Its name and distance beside it, on the side of the view's middle.
     std::u16string& text = state.layerScratch.line;
     text.assign(shownName(marker->localTitle, marker->displayTitle));
     if (player.valid) {
@@ -238,15 +287,33 @@ void drawPinnedEdgeIndicator(OverlayState& state, const PlayerState& player) {
         text += u"  ·  ";
         text += distance;
     }
-    const float boxWidth =
+    const float labelWidth =
         std::clamp(estimatedTextWidth(text, TextStyle::Button) + 22.0f, 80.0f, 300.0f);
-    const bool toTheLeft = edgeX > width / 2.0f;
-    const float boxLeft = toTheLeft ? edgeX - 22.0f - boxWidth : edgeX + 22.0f;
-    const float boxTop = std::clamp(edgeY - 12.0f, 56.0f, std::max(56.0f, height - 36.0f));
-    const Rect box{boxLeft, boxTop, boxLeft + boxWidth, boxTop + 24.0f};
-    list.fillRoundedRect(box, 5.0f, colorOf(11, 16, 28, 0.94f));
-    list.strokeRoundedRect(box, 5.0f, colorOf(kPink, 0.90f), 1.1f);
-    list.text(text, box, TextStyle::Button, colorOf(kWhite, 1.0f));
+    const Rect panels[] = {
+        state.cardRect, state.trackerRect,
+        state.menuOpen ? menuPanelRect(state.viewWidth, state.viewHeight) : Rect{}};
+    const EdgeIndicator edge =
+        placeEdgeIndicator(x, y, state.viewWidth, state.viewHeight, labelWidth, panels);
+
+    const float pulse = pulseOf(state);
+    DrawList& list = state.drawList;
+    list.fillCircle(edge.x, edge.y, 13.0f, colorOf(kPink, 0.92f));
+    list.strokeCircle(edge.x, edge.y, pulse * 4.0f + 13.0f, colorOf(kWhite, 1.0f), 1.6f);
+    const Color arrow = colorOf(kWhite, 1.0f);
+    const float tipX = edge.x + edge.dx * 8.0f;
+    const float tipY = edge.y + edge.dy * 8.0f;
+    list.line(edge.x - edge.dx * 7.0f, edge.y - edge.dy * 7.0f, tipX, tipY, arrow, 2.4f);
+    // The two barbs, 40 degrees either side of the shaft.
+    constexpr float kBarb = 6.5f;
+    constexpr float kCos = 0.766f;
+    constexpr float kSin = 0.643f;
+    list.line(tipX, tipY, tipX - kBarb * (edge.dx * kCos - edge.dy * kSin),
+              tipY - kBarb * (edge.dy * kCos + edge.dx * kSin), arrow, 2.4f);
+    list.line(tipX, tipY, tipX - kBarb * (edge.dx * kCos + edge.dy * kSin),
+              tipY - kBarb * (edge.dy * kCos - edge.dx * kSin), arrow, 2.4f);
+    list.fillRoundedRect(edge.label, 5.0f, colorOf(11, 16, 28, 0.94f));
+    list.strokeRoundedRect(edge.label, 5.0f, colorOf(kPink, 0.90f), 1.1f);
+    list.text(text, edge.label, TextStyle::Button, colorOf(kWhite, 1.0f));
 }
 
 void drawSourcePins(OverlayState& state, const MarkerDatabase& database, const PinStyle& style) {

@@ -40,9 +40,25 @@ Rect hoverLabelBox(float x, float y, float pinRadius, size_t textLength);
 Rect placeHoverLabel(float x, float y, float pinRadius, size_t textLength, float viewWidth,
                      float viewHeight, std::span<const Rect> panels);
 
-// While the pinned marker lies off screen: at the view's edge nearest it, a pink disc with a
-// white arrow towards it, and a box with its title and (with a valid player) its distance from
-// the player. Nothing while it is on screen or does not project. No hit area.
+// Where the edge indicator of a marker projected at (x, y) off screen is drawn: the nearest
+// point of the frame 36 DIPs inside the sides and the bottom and 56 below the top, moved along
+// its edge out of `panels` (empty ones are ignored); the arrow's unit direction from there to
+// the marker; its label box of `labelWidth` beside the disc on the side of the view's middle,
+// else on the other side, below or above it, the first place no panel covers.
+struct EdgeIndicator {
+    float x = 0.0f;
+    float y = 0.0f;
+    float dx = 1.0f;
+    float dy = 0.0f;
+    Rect label;
+};
+EdgeIndicator placeEdgeIndicator(float x, float y, float viewWidth, float viewHeight,
+                                 float labelWidth, std::span<const Rect> panels);
+
+// While the pinned marker lies off screen: a pink disc at the edge with a white arrow towards it
+// and a box with its title and (with a valid player) its distance from the player, clear of this
+// frame's detail card, tracker and menu (the frame draws it after the card). Nothing while it is
+// on screen or does not project. No hit area.
 void drawPinnedEdgeIndicator(OverlayState& state, const PlayerState& player);
 
 // Leaves the hovered pin's or cluster's label for drawHoverLabel (the frame draws it after the

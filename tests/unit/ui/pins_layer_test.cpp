@@ -255,10 +255,10 @@ TEST(PinsLayer, PinnedOffScreenShowsAnArrowWithItsNameAndDistance) {
         const DrawCommand* disc = findCircleAt(list, c.edgeX, c.edgeY, DrawKind::FillCircle);
         ASSERT_NE(disc, nullptr) << c.name;
         EXPECT_FLOAT_EQ(disc->radius, 13.0f) << c.name;
-        // The arrow points from the view's middle towards the marker.
+        // The arrow points from the disc towards the marker.
         const auto [dx, dy] = arrowDirection(list);
-        const float mx = static_cast<float>(c.wx) - 640.0f;
-        const float my = static_cast<float>(c.wy) - 360.0f;
+        const float mx = static_cast<float>(c.wx) - c.edgeX;
+        const float my = static_cast<float>(c.wy) - c.edgeY;
         const float length = std::hypot(mx, my);
         EXPECT_NEAR(dx, mx / length, 1e-4f) << c.name;
         EXPECT_NEAR(dy, my / length, 1e-4f) << c.name;
@@ -271,6 +271,44 @@ TEST(PinsLayer, PinnedOffScreenShowsAnArrowWithItsNameAndDistance) {
         EXPECT_GE(label->y0, 56.0f) << c.name;
         EXPECT_LE(label->y1, 720.0f) << c.name;
     }
+}
+
+TEST(PinsLayer, TheEdgeIndicatorKeepsClearOfTheCardAndTheTracker) {
+    // A 1280 x 720 view with the detail card and the tracker at the right edge.
+    const Rect card{938, 58, 1258, 287};
+    const Rect tracker{966, 300, 1258, 500};
+    const Rect panels[] = {card, tracker};
+    struct Case {
+        const char* name;
+        float x, y;
+    };
+    const Case cases[] = {
+        {"beyond the top right corner", 3000, -2000},
+        {"beyond the right edge beside the card", 3000, 150},
+        {"beyond the right edge beside the tracker", 3000, 420},
+        {"beyond the top above the card", 1100, -900},
+        {"beyond the left edge: nothing there", -3000, 150},
+    };
+    for (const Case& c : cases) {
+        const EdgeIndicator edge = placeEdgeIndicator(c.x, c.y, 1280, 720, 160, panels);
+        for (const Rect& panel : panels) {
+            EXPECT_FALSE(panel.contains(edge.x, edge.y)) << c.name;
+            EXPECT_FALSE(edge.label.right > panel.left && panel.right > edge.label.left &&
+                         edge.label.bottom > panel.top && panel.bottom > edge.label.top)
+                << c.name << ": " << ::testing::PrintToString(edge.label);
+        }
+        // Still at an edge of the frame, pointing at the marker.
+        EXPECT_TRUE(edge.x == 36 || edge.x == 1244 || edge.y == 56 || edge.y == 684) << c.name;
+        const float length = std::hypot(c.x - edge.x, c.y - edge.y);
+        EXPECT_NEAR(edge.dx, (c.x - edge.x) / length, 1e-5f) << c.name;
+        EXPECT_NEAR(edge.dy, (c.y - edge.y) / length, 1e-5f) << c.name;
+        EXPECT_GE(edge.label.left, 0) << c.name;
+        EXPECT_LE(edge.label.right, 1280) << c.name;
+    }
+    // Without panels the disc is the clamped point.
+    const EdgeIndicator free = placeEdgeIndicator(3000, 150, 1280, 720, 160, {});
+    EXPECT_FLOAT_EQ(free.x, 1244);
+    EXPECT_FLOAT_EQ(free.y, 150);
 }
 
 TEST(PinsLayer, HoverLabelKeepsClearOfTheDetailCard) {
