@@ -38,8 +38,8 @@ bool hoveredOver(const OverlayState& state, const Rect& rect) {
 
 // "Gamersky · Pinned  ·  Bank  ·  3/12": source, pinned, category and its progress. Where that
 // is too long for `width`, the separators tighten, then the source and then "Pinned" give way
-// (the card's border colour and the close button still tell them), so that the category's
-// progress is never cut.
+// (the pin's icon still tells the source; the pulse on the map and the close button tell that
+// it is pinned), so that the category's progress is never cut.
 void headerText(const OverlayState& state, MarkerRef shown, bool pinned, const Category* category,
                 float width, std::u16string& out, std::u16string& count) {
     count.clear();
