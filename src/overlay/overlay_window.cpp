@@ -296,6 +296,7 @@ void OverlayWindow::trackGameWindow() {
     tracking.mapOpen = state.mapView.open;
     tracking.menuOpen = state.menuOpen;
     tracking.showNearbyHud = state.settings.show_nearby_hud;
+    tracking.routeOn = state.route.active;
     tracking.toastShowing = state.toastTimeLeft > 0.0;
     tracking.visible = visible;
     tracking.width = device.width;
