@@ -9,12 +9,13 @@
 #include <memory>
 
 #include "marker_fixture.h"
-#include "ui/clusters.h"
+#include "model/clusters.h"
+#include "model/frame_decisions.h"
 #include "ui/frame.h"
 #include "ui/layers.h"
 #include "ui/pins_layer.h"
 #include "ui/overlay_state.h"
-#include "ui/route.h"
+#include "model/route.h"
 
 namespace kmap {
 namespace {
@@ -46,7 +47,8 @@ void pinsFrame(OverlayState& state) {
     state.pinHits.clear();
     state.clusteredPins = 0;
     state.drawList.clear();
-    drawPinsLayer(state);
+    decidePinClusters(state);
+    drawPinsLayer(state, state);
 }
 
 void BM_ClusterBinning(benchmark::State& run) {

@@ -126,9 +126,9 @@ void BM_PanelLayersOnly(benchmark::State& run) {
     OverlayState& state = *world->state;
     measure(run, *world, [&] {
         state.drawList.clear();
-        drawStatusBanner(state, world->player);
-        drawTracker(state);
-        drawDetailCard(state, world->player, state.pinned);
+        drawStatusBanner(state, state, world->player);
+        drawTracker(state, state);
+        drawDetailCard(state, state, world->player, state.pinned);
     });
 }
 BENCHMARK(BM_PanelLayersOnly)->Arg(10000)->Unit(benchmark::kMicrosecond);

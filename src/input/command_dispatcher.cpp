@@ -9,10 +9,12 @@
 #include "i18n/format.h"
 #include "i18n/language.h"
 #include "platform/utf.h"
-#include "ui/frame.h"
+#include "model/route.h"
+#include "model/view_geometry.h"
+#include "ui/primitives.h"
 #include "i18n/interface_language.h"
-#include "ui/search.h"
-#include "ui/toast.h"
+#include "model/search.h"
+#include "model/toast_message.h"
 
 namespace kmap {
 

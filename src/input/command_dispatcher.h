@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/game_bridge.h"
-#include "ui/command_ids.h"
+#include "model/command_ids.h"
 #include "ui/overlay_state.h"
 
 namespace kmap {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/frame.h"
+#include "model/view_geometry.h"
+#include "ui/cluster_layer.h"
+#include "ui/primitives.h"
 #include "ui/menu_panel.h"
 
 namespace kmap {
@@ -123,7 +125,6 @@ void OverlayInput::frame(OverlayState& state, GameBridge& bridge, const PlayerSt
     } else {
         latches.fill(false);
     }
-    updateRoute(state, player);
 }
 
 void OverlayInput::takeBridgeFlags(OverlayState& state, GameBridge& bridge,

@@ -98,8 +98,7 @@ struct OverlayInput : CommandDispatcher {
     KeyCooldowns cooldowns;         // against polling, started by callback presses
     KeyCooldowns flagCooldowns;     // against the callback, started by polled presses
 
-    // Once per frame before drawing (it also keeps the route up to date). `gameWindow` may be
-    // null; `dpi` is the overlay's.
+    // Once per frame before drawing. `gameWindow` may be null; `dpi` is the overlay's.
     void frame(OverlayState& state, GameBridge& bridge, const PlayerState& player, void* gameWindow,
                float dpi, double dt);
 

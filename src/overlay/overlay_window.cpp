@@ -16,8 +16,8 @@
 #include "platform/files.h"
 #include "ui/frame.h"
 #include "i18n/interface_language.h"
-#include "ui/save_notices.h"
-#include "ui/start_notices.h"
+#include "model/save_notices.h"
+#include "model/start_notices.h"
 
 namespace kmap {
 

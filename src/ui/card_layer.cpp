@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "i18n/format.h"
-#include "ui/frame.h"
+#include "model/view_geometry.h"
+#include "ui/primitives.h"
 #include "ui/layers.h"
 #include "ui/text_measure.h"
 
@@ -32,7 +33,7 @@ float detailCardWidth(float viewWidth) {
     return std::clamp(0.21f * viewWidth, 320.0f, 390.0f);
 }
 
-bool hoveredOver(const OverlayState& state, const Rect& rect) {
+bool hoveredOver(const OverlayModel& state, const Rect& rect) {
     return rect.contains(state.mouseX, state.mouseY);
 }
 
@@ -40,7 +41,7 @@ bool hoveredOver(const OverlayState& state, const Rect& rect) {
 // is too long for `width`, the separators tighten, then the source and then "Pinned" give way
 // (the pin's icon still tells the source; the pulse on the map and the close button tell that
 // it is pinned), so that the category's progress is never cut.
-void headerText(const OverlayState& state, MarkerRef shown, bool pinned, const Category* category,
+void headerText(const OverlayModel& state, MarkerRef shown, bool pinned, const Category* category,
                 float width, std::u16string& out, std::u16string& count) {
     count.clear();
     if (category != nullptr && category->total > 0) {
@@ -88,32 +89,34 @@ void headerText(const OverlayState& state, MarkerRef shown, bool pinned, const C
     }
 }
 
-void drawButtons(OverlayState& state, const Rect& card, float cl, float cr, bool collected) {
+void drawButtons(const OverlayModel& state, FrameOutput& out, const Rect& card, float cl, float cr,
+                 bool collected) {
     const float j = card.bottom - 76.0f;
     const float half = (cr - cl - 8.0f) * 0.5f + cl;
     const StringTable& strings = state.strings;
     const Rect collect{cl, j, half, j + 32.0f};
-    drawButton(state, CommandId::ToggleCollected, collect,
+    drawButton(state, out, CommandId::ToggleCollected, collect,
                strings.translate(collected ? "ui.collected_c" : "ui.mark_collected_c"), collected,
                hoveredOver(state, collect), kTeal);
     const Rect teleport{half + 8.0f, j, cr, j + 32.0f};
-    drawButton(state, CommandId::Teleport, teleport, strings.translate("ui.teleport_here_g"), true,
-               hoveredOver(state, teleport), kTeleportAccent);
+    drawButton(state, out, CommandId::Teleport, teleport, strings.translate("ui.teleport_here_g"),
+               true, hoveredOver(state, teleport), kTeleportAccent);
     const Rect calibrate{cl, j + 38.0f, cr, j + 64.0f};
-    drawButton(state, CommandId::Calibrate, calibrate,
+    drawButton(state, out, CommandId::Calibrate, calibrate,
                strings.translate("ui.calibrate_align_this_pin_to_player"), false,
                hoveredOver(state, calibrate), kCalibrateAccent);
 }
 
-void drawKeyHint(OverlayState& state, const Rect& card, float cl, float cr) {
+void drawKeyHint(const OverlayModel& state, FrameOutput& out, const Rect& card, float cl,
+                 float cr) {
     const Rect hint{cl, card.bottom - 30.0f, cr, card.bottom - 6.0f};
-    state.drawList.fillRoundedRect(hint, 5.0f, colorOf(22, 32, 51, 0.90f));
-    LayerScratch& scratch = state.layerScratch;
+    out.drawList.fillRoundedRect(hint, 5.0f, colorOf(22, 32, 51, 0.90f));
+    LayerScratch& scratch = out.layerScratch;
     formatWideInto(scratch.line, kLineBudget,
                    state.strings.translate("ui.ls_toggle_collected_ls_teleport"),
                    scratch.collectKey.of(state.settings.quick_collect_key),
                    scratch.teleportKey.of(state.settings.quick_teleport_key));
-    state.drawList.text(scratch.line, hint, TextStyle::Button, colorOf(kCyan, 0.96f));
+    out.drawList.text(scratch.line, hint, TextStyle::Button, colorOf(kCyan, 0.96f));
 }
 
 }  // namespace
@@ -142,10 +145,11 @@ Rect detailCardRect(float viewWidth, bool menuOpen, const Rect& trackerRect, siz
     return card;
 }
 
-void drawDetailCard(OverlayState& state, const PlayerState& player, MarkerRef selected) {
+void drawDetailCard(const OverlayModel& state, FrameOutput& out, const PlayerState& player,
+                    MarkerRef selected) {
     const Marker* marker = state.markers.marker(selected);
     if (marker == nullptr) {
-        state.cardRect = Rect{};
+        out.cardRect = Rect{};
         return;
     }
     const Category* category = state.markers.categoryOf(selected);
@@ -158,14 +162,13 @@ void drawDetailCard(OverlayState& state, const PlayerState& player, MarkerRef se
         hasGuide ? desc : state.strings.translate("ui.no_extra_guide_text_for_this");
     // The guide text runs from 14 DIPs inside the left edge to 14 inside the right one.
     const size_t guideLines = estimatedBodyLines(guide, detailCardWidth(state.viewWidth) - 28.0f);
-    const Rect card =
-        detailCardRect(state.viewWidth, state.menuOpen, state.trackerRect, guideLines);
-    state.cardRect = card;
+    const Rect card = detailCardRect(state.viewWidth, state.menuOpen, out.trackerRect, guideLines);
+    out.cardRect = card;
     const float cl = card.left + 14.0f;
     const float ct = card.top + 14.0f;
     const float cr = card.right - 14.0f;
-    DrawList& list = state.drawList;
-    LayerScratch& scratch = state.layerScratch;
+    DrawList& list = out.drawList;
+    LayerScratch& scratch = out.layerScratch;
 
     list.fillRoundedRect(card, 10.0f, colorOf(12, 18, 32, 0.94f));
     list.strokeRoundedRect(card, 10.0f, colorOf(accent, 0.85f), 1.4f);
@@ -178,7 +181,7 @@ void drawDetailCard(OverlayState& state, const PlayerState& player, MarkerRef se
     list.text(scratch.line, header, TextStyle::Small, colorOf(accent, 1.0f));
     if (closeButton) {
         const Rect close{cr - 24.0f, ct - 2.0f, cr, ct + 20.0f};
-        drawButton(state, CommandId::CloseCard, close, u"✕", false, hoveredOver(state, close),
+        drawButton(state, out, CommandId::CloseCard, close, u"✕", false, hoveredOver(state, close),
                    kCloseAccent);
     }
     list.text(shownName(marker->localTitle, marker->displayTitle),
@@ -212,9 +215,9 @@ void drawDetailCard(OverlayState& state, const PlayerState& player, MarkerRef se
     list.popClip();
 
     if (state.menuOpen) {
-        drawButtons(state, card, cl, cr, collected);
+        drawButtons(state, out, card, cl, cr, collected);
     } else {
-        drawKeyHint(state, card, cl, cr);
+        drawKeyHint(state, out, card, cl, cr);
     }
 }
 

@@ -6,7 +6,8 @@
 // Overlay thread only.
 
 #include "core/bridge_values.h"
-#include "ui/overlay_state.h"
+#include "model/overlay_model.h"
+#include "ui/frame_output.h"
 
 namespace kmap {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ui/frame.h"
-#include "ui/search.h"
+#include "model/view_geometry.h"
+#include "ui/primitives.h"
 
 namespace kmap {
 
@@ -15,13 +15,6 @@ constexpr Color kRowLabelColor = colorOf(232, 242, 255, 1.0f);
 constexpr Color kIdlePillColor = colorOf(27, 35, 54, 0.92f);
 constexpr Color kIdleValueColor = colorOf(149, 169, 200, 1.0f);
 
-bool takesSource(DataSource shown, int32_t source) {
-    if (source == kSourceMapGenie) {
-        return shown == DataSource::MapGenie || shown == DataSource::Both;
-    }
-    return shown == DataSource::Gamersky || shown == DataSource::Both;
-}
-
 const Category* categoryAt(const MarkerDatabase& database, int32_t index) {
     if (index < 0 || static_cast<size_t>(index) >= database.categories.size()) {
         return nullptr;
@@ -29,7 +22,7 @@ const Category* categoryAt(const MarkerDatabase& database, int32_t index) {
     return &database.categories[static_cast<size_t>(index)];
 }
 
-bool mouseIn(const OverlayState& state, const Rect& rect) {
+bool mouseIn(const OverlayModel& state, const Rect& rect) {
     return rect.contains(state.mouseX, state.mouseY);
 }
 
@@ -39,13 +32,14 @@ void appendFormatted(std::u16string& out, const char* format, auto... values) {
     appendAscii(out, buffer);
 }
 
-void drawGroupRow(OverlayState& state, const MenuRow& row, const Rect& cell) {
+void drawGroupRow(const OverlayModel& state, FrameOutput& out, const MenuRow& row,
+                  const Rect& cell) {
     const MarkerDatabase& database = state.markers.databaseOf(row.source);
     if (row.groupIndex < 0 || static_cast<size_t>(row.groupIndex) >= database.groups.size()) {
         return;
     }
     const Group& group = database.groups[static_cast<size_t>(row.groupIndex)];
-    DrawList& list = state.drawList;
+    DrawList& list = out.drawList;
     list.fillRect(Rect{cell.left + 3, cell.top + 5, cell.left + 6, cell.bottom - 5},
                   colorOf(group.color, 0.95f));
 
@@ -77,12 +71,13 @@ void drawGroupRow(OverlayState& state, const MenuRow& row, const Rect& cell) {
               visible > 0 ? colorOf(kCyan, 1.0f) : colorOf(110, 128, 160, 1.0f));
 }
 
-void drawCategoryRow(OverlayState& state, const MenuRow& row, const Rect& cell) {
+void drawCategoryRow(const OverlayModel& state, FrameOutput& out, const MenuRow& row,
+                     const Rect& cell) {
     const Category* category = categoryAt(state.markers.databaseOf(row.source), row.categoryIndex);
     if (category == nullptr) {
         return;
     }
-    DrawList& list = state.drawList;
+    DrawList& list = out.drawList;
     const bool visible = category->visible;
     const float bx = cell.left + 16;
     const float by = cell.top + 7.5f;
@@ -108,13 +103,13 @@ void drawCategoryRow(OverlayState& state, const MenuRow& row, const Rect& cell) 
               TextStyle::Button, complete ? colorOf(kTeal, 1.0f) : colorOf(140, 160, 194, 0.92f));
 }
 
-void drawResultRow(OverlayState& state, const PlayerState& player, const MenuRow& row,
-                   const Rect& cell) {
+void drawResultRow(const OverlayModel& state, FrameOutput& out, const PlayerState& player,
+                   const MenuRow& row, const Rect& cell) {
     const Marker* marker = state.markers.marker(row.marker);
     if (marker == nullptr) {
         return;
     }
-    DrawList& list = state.drawList;
+    DrawList& list = out.drawList;
     const bool collected = state.markers.progress.isCollected(marker->key);
     drawPin(list, state.atlasMask, row.marker.source, state.markers.categoryOf(row.marker),
             cell.left + 18, (cell.top + cell.bottom) / 2, 8.0f, collected,
@@ -132,8 +127,9 @@ void drawResultRow(OverlayState& state, const PlayerState& player, const MenuRow
     }
 }
 
-void drawSettingRow(OverlayState& state, const MenuRow& row, const Rect& cell, const Rect& list) {
-    DrawList& draw = state.drawList;
+void drawSettingRow(const OverlayModel& state, FrameOutput& out, const MenuRow& row,
+                    const Rect& cell, const Rect& list) {
+    DrawList& draw = out.drawList;
     std::u16string& value = menuTextBuffer();
     const SettingValue shown = settingValue(state, row.settingId, value);
     const std::u16string& label = state.strings.translate(settingLabelKey(row.settingId));
@@ -153,15 +149,15 @@ void drawSettingRow(OverlayState& state, const MenuRow& row, const Rect& cell, c
     if (cell.top >= list.top - 1 && cell.bottom <= list.bottom + 1) {
         const Rect minus{cell.right - 114, cell.top + 3, cell.right - 90, cell.bottom - 3};
         const Rect plus{cell.right - 30, cell.top + 3, cell.right - 6, cell.bottom - 3};
-        drawButton(state, shown.minus, minus, u"−", false, mouseIn(state, minus), kCyan);
-        drawButton(state, row.settingId, plus, u"+", false, mouseIn(state, plus), kCyan);
+        drawButton(state, out, shown.minus, minus, u"−", false, mouseIn(state, minus), kCyan);
+        drawButton(state, out, row.settingId, plus, u"+", false, mouseIn(state, plus), kCyan);
     }
     const Rect pill{cell.right - 88, cell.top + 3, cell.right - 32, cell.bottom - 3};
     draw.fillRoundedRect(pill, 4.0f, shown.highlighted ? colorOf(kTeal, 0.24f) : kIdlePillColor);
     draw.text(value, pill, TextStyle::Button, valueColor);
 }
 
-void appendOnOff(const OverlayState& state, bool on, std::u16string& out) {
+void appendOnOff(const OverlayModel& state, bool on, std::u16string& out) {
     out += state.strings.translate(on ? "ui.on_2" : "ui.off");
 }
 
@@ -223,7 +219,7 @@ const char* settingLabelKey(CommandId id) {
     }
 }
 
-SettingValue settingValue(const OverlayState& state, CommandId id, std::u16string& out) {
+SettingValue settingValue(const OverlayModel& state, CommandId id, std::u16string& out) {
     const Settings& settings = state.settings;
     out.clear();
     SettingValue value;
@@ -319,77 +315,22 @@ SettingValue settingValue(const OverlayState& state, CommandId id, std::u16strin
     return value;
 }
 
-void drawMenuRow(OverlayState& state, const PlayerState& player, const MenuRow& row,
-                 const Rect& cell, const Rect& list) {
+void drawMenuRow(const OverlayModel& state, FrameOutput& out, const PlayerState& player,
+                 const MenuRow& row, const Rect& cell, const Rect& list) {
     switch (row.kind) {
         case RowKind::GroupRow:
-            drawGroupRow(state, row, cell);
+            drawGroupRow(state, out, row, cell);
             break;
         case RowKind::CategoryRow:
-            drawCategoryRow(state, row, cell);
+            drawCategoryRow(state, out, row, cell);
             break;
         case RowKind::ResultRow:
-            drawResultRow(state, player, row, cell);
+            drawResultRow(state, out, player, row, cell);
             break;
         case RowKind::SettingRow:
-            drawSettingRow(state, row, cell, list);
+            drawSettingRow(state, out, row, cell, list);
             break;
     }
-}
-
-void buildMenuRows(OverlayState& state, const PlayerState& player) {
-    std::vector<MenuRow>& rows = state.menuRows;
-    rows.clear();
-    switch (state.menuTab) {
-        case MenuTab::Filters:
-            for (int32_t source : {kSourceGamersky, kSourceMapGenie}) {
-                const MarkerDatabase& database = state.markers.databaseOf(source);
-                if (!takesSource(state.settings.source, source) || !database.loaded) {
-                    continue;
-                }
-                for (size_t g = 0; g < database.groups.size(); ++g) {
-                    const Group& group = database.groups[g];
-                    MenuRow row;
-                    row.kind = RowKind::GroupRow;
-                    row.source = source;
-                    row.groupIndex = static_cast<int32_t>(g);
-                    rows.push_back(row);
-                    if (!group.expanded) {
-                        continue;
-                    }
-                    for (int32_t categoryIndex : group.categoryIndices) {
-                        row.kind = RowKind::CategoryRow;
-                        row.categoryIndex = categoryIndex;
-                        rows.push_back(row);
-                    }
-                }
-            }
-            break;
-        case MenuTab::Search:
-            if (state.searchDirty) {
-                searchMarkers(state.markers, state.settings.source, state.searchText,
-                              state.settings.hide_collected, player.x, player.y, kSearchResultLimit,
-                              state.strings.locale, state.searchResults);
-                state.searchDirty = false;
-            }
-            for (const MarkerRef& marker : state.searchResults) {
-                MenuRow row;
-                row.kind = RowKind::ResultRow;
-                row.marker = marker;
-                rows.push_back(row);
-            }
-            break;
-        case MenuTab::Settings:
-            for (CommandId id : kSettingRows) {
-                MenuRow row;
-                row.kind = RowKind::SettingRow;
-                row.settingId = id;
-                rows.push_back(row);
-            }
-            break;
-    }
-    state.selectedRow =
-        rows.empty() ? 0 : std::clamp(state.selectedRow, 0, static_cast<int32_t>(rows.size()) - 1);
 }
 
 }  // namespace kmap

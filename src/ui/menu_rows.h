@@ -5,20 +5,10 @@
 #include <string>
 
 #include "core/bridge_values.h"
-#include "ui/overlay_state.h"
+#include "model/menu_list.h"
+#include "ui/frame_output.h"
 
 namespace kmap {
-
-// The settings rows in list order.
-inline constexpr CommandId kSettingRows[] = {
-    CommandId::LanguageRow,      CommandId::OverlayEnabled, CommandId::DetailOnHover,
-    CommandId::HideCollected,    CommandId::MapBanner,      CommandId::Tracker,
-    CommandId::TrackerPosition,  CommandId::GameSync,       CommandId::MinimapBlips,
-    CommandId::NearbyHud,        CommandId::SyncDelayUp,    CommandId::IconScale,
-    CommandId::MarkerOpacity,    CommandId::OffsetXUp,      CommandId::OffsetYUp,
-    CommandId::ResetCalibration, CommandId::ClusterPins,    CommandId::Route,
-    CommandId::RouteStopsUp,
-};
 
 // What a settings row shows on its right.
 struct SettingValue {
@@ -26,21 +16,15 @@ struct SettingValue {
     CommandId minus = CommandId::None;  // with minus and plus buttons: the minus command
 };
 
-// Refills menuRows for menuTab: on Filters one row per group of the shown, loaded sources
-// (Gamersky first) and one per category of each unfolded group; on Search one row per result,
-// running the search first when searchDirty is set (and clearing it); on Settings one row per
-// entry of kSettingRows. Clamps selectedRow into the rows (0 without rows).
-void buildMenuRows(OverlayState& state, const PlayerState& player);
-
 // The label key of a settings row ("" for an id that is no settings row).
 const char* settingLabelKey(CommandId id);
 // Writes the row's value text into `out` and says how it is shown.
-SettingValue settingValue(const OverlayState& state, CommandId id, std::u16string& out);
+SettingValue settingValue(const OverlayModel& state, CommandId id, std::u16string& out);
 
 // Draws the content of row `row` in its cell; `list` is the list rectangle (the minus and plus
 // buttons of a settings row are drawn only when the row lies wholly inside it).
-void drawMenuRow(OverlayState& state, const PlayerState& player, const MenuRow& row,
-                 const Rect& cell, const Rect& list);
+void drawMenuRow(const OverlayModel& state, FrameOutput& out, const PlayerState& player,
+                 const MenuRow& row, const Rect& cell, const Rect& list);
 
 // A reusable text buffer for composing one drawn text at a time (its storage is kept, so a warm
 // frame does not allocate). Overlay thread only.

@@ -13,7 +13,7 @@
 #include "overlay/minimap_targets.h"
 #include "scan_fixture.h"
 #include "ui/overlay_state.h"
-#include "ui/save_notices.h"
+#include "model/save_notices.h"
 
 namespace kmap::testing {
 

@@ -8,7 +8,7 @@
 #include "core/log.h"
 #include "input_fixture.h"
 #include "log_capture.h"
-#include "ui/save_notices.h"
+#include "model/save_notices.h"
 
 namespace kmap {
 namespace {

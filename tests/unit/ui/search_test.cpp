@@ -1,4 +1,4 @@
-#include "ui/search.h"
+#include "model/search.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/start_notices.h"
+#include "model/start_notices.h"
 
 #include <gtest/gtest.h>
 

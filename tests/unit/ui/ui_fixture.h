@@ -11,6 +11,7 @@
 #include "marker_fixture.h"
 #include "platform/utf.h"
 #include "ui/frame.h"
+#include "ui/primitives.h"
 #include "ui/overlay_state.h"
 
 namespace kmap {

@@ -2,7 +2,7 @@
 // What start-up has to tell the player, told where the player looks: on the open map.
 // Overlay thread only.
 
-#include "ui/overlay_state.h"
+#include "model/overlay_model.h"
 
 namespace kmap {
 
@@ -12,6 +12,6 @@ inline constexpr double kRestoredProgressToastSeconds = 6.0;
 
 // While the map is open and restoredProgressDay is set: shows the toast "progress.restored"
 // with that day and clears it, so it is told once. Otherwise does nothing.
-void tellRestoredProgress(OverlayState& state);
+void tellRestoredProgress(OverlayModel& state);
 
 }  // namespace kmap

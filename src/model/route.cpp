@@ -1,18 +1,13 @@
-#include "ui/route.h"
+#include "model/route.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "i18n/format.h"
-#include "ui/frame.h"
-#include "ui/pins_layer.h"
-
 namespace kmap {
 
 namespace {
 
-constexpr uint32_t kRouteColour = 0xFFB020;
 constexpr int kMaxTwoOptPasses = 64;
 
 double distanceBetween(const RoutePoint& a, const RoutePoint& b) {
@@ -26,14 +21,6 @@ bool showsSource(DataSource shown, int32_t source) {
     return shown == DataSource::Gamersky || shown == DataSource::Both;
 }
 
-RoutePoint stopPosition(const OverlayState& state, MarkerRef ref) {
-    const Marker* marker = state.markers.marker(ref);
-    if (marker == nullptr) {
-        return RoutePoint{};
-    }
-    return RoutePoint{marker->wx + state.settings.offset_wx, marker->wy + state.settings.offset_wy};
-}
-
 bool visibleCategory(const MarkerDatabase& database, const Marker& marker) {
     return marker.categoryIndex < 0 ||
            static_cast<size_t>(marker.categoryIndex) >= database.categories.size() ||
@@ -42,7 +29,7 @@ bool visibleCategory(const MarkerDatabase& database, const Marker& marker) {
 
 // The `count` nearest allowed markers to (x, y), nearest first. The collected test is the
 // costly one, so it runs only over the nearest candidates, widening them until enough pass.
-void nearestStops(OverlayState& state, double x, double y, int32_t count) {
+void nearestStops(OverlayModel& state, double x, double y, int32_t count) {
     RouteState& route = state.route;
     std::vector<RouteCandidate>& candidates = route.candidates;
     candidates.clear();
@@ -94,6 +81,14 @@ void nearestStops(OverlayState& state, double x, double y, int32_t count) {
 }
 
 }  // namespace
+
+RoutePoint routeStopPosition(const OverlayModel& state, MarkerRef ref) {
+    const Marker* marker = state.markers.marker(ref);
+    if (marker == nullptr) {
+        return RoutePoint{};
+    }
+    return RoutePoint{marker->wx + state.settings.offset_wx, marker->wy + state.settings.offset_wy};
+}
 
 void orderRoute(double startX, double startY, const std::vector<RoutePoint>& points,
                 std::vector<int32_t>& order, bool improve) {
@@ -162,7 +157,7 @@ double routeLength(double startX, double startY, const std::vector<RoutePoint>& 
     return length;
 }
 
-bool routeStopAllowed(const OverlayState& state, MarkerRef ref) {
+bool routeStopAllowed(const OverlayModel& state, MarkerRef ref) {
     const Marker* marker = state.markers.marker(ref);
     if (marker == nullptr || !showsSource(state.settings.source, ref.source)) {
         return false;
@@ -172,13 +167,13 @@ bool routeStopAllowed(const OverlayState& state, MarkerRef ref) {
            !state.markers.progress.isCollected(marker->key);
 }
 
-void planRoute(OverlayState& state, double x, double y) {
+void planRoute(OverlayModel& state, double x, double y) {
     RouteState& route = state.route;
     const int32_t count = std::clamp(state.settings.route_stops, 2, 25);
     nearestStops(state, x, y, count);
     route.points.clear();
     for (const MarkerRef ref : route.stops) {
-        route.points.push_back(stopPosition(state, ref));
+        route.points.push_back(routeStopPosition(state, ref));
     }
     orderRoute(x, y, route.points, route.order);
     std::vector<MarkerRef> ordered;
@@ -194,7 +189,7 @@ void planRoute(OverlayState& state, double x, double y) {
     ++route.plans;
 }
 
-void updateRoute(OverlayState& state, const PlayerState& player) {
+void updateRoute(OverlayModel& state, const PlayerState& player) {
     RouteState& route = state.route;
     if (!route.active || !player.valid) {
         return;
@@ -213,13 +208,13 @@ void updateRoute(OverlayState& state, const PlayerState& player) {
     }
 }
 
-double routeTotalLength(const OverlayState& state, const PlayerState& player) {
+double routeTotalLength(const OverlayModel& state, const PlayerState& player) {
     const RouteState& route = state.route;
     RoutePoint at =
         player.valid ? RoutePoint{player.x, player.y} : RoutePoint{route.originX, route.originY};
     double length = 0.0;
     for (const MarkerRef ref : route.stops) {
-        const RoutePoint next = stopPosition(state, ref);
+        const RoutePoint next = routeStopPosition(state, ref);
         length += distanceBetween(at, next);
         at = next;
     }
@@ -232,68 +227,6 @@ char16_t compassArrow(double fromX, double fromY, double toX, double toY) {
     const double bearing = std::atan2(toX - fromX, toY - fromY);
     const auto eighth = static_cast<int>(std::lround(bearing / (std::numbers::pi / 4.0))) % 8;
     return kArrows[(eighth + 8) % 8];
-}
-
-void drawRouteLayer(OverlayState& state, const PlayerState& player) {
-    const RouteState& route = state.route;
-    if (!route.active || route.stops.empty()) {
-        return;
-    }
-    DrawList& list = state.drawList;
-    const PinStyle style = pinStyle(state);
-    const Color shadow = colorOf(10, 14, 23, 0.80f);
-    const Color stroke = colorOf(kRouteColour, 0.95f);
-    float px = 0.0f;
-    float py = 0.0f;
-    const RoutePoint start =
-        player.valid ? RoutePoint{player.x, player.y} : RoutePoint{route.originX, route.originY};
-    bool havePrevious = projectToView(state, start.x, start.y, px, py);
-    if (havePrevious) {
-        list.fillCircle(px, py, 6.0f, stroke);
-    }
-    for (const MarkerRef ref : route.stops) {
-        const RoutePoint at = stopPosition(state, ref);
-        float x = 0.0f;
-        float y = 0.0f;
-        const bool projected = projectToView(state, at.x, at.y, x, y);
-        if (projected && havePrevious) {
-            list.line(px, py, x, y, shadow, 5.0f);
-            list.line(px, py, x, y, stroke, 2.6f);
-        }
-        havePrevious = projected;
-        px = x;
-        py = y;
-    }
-    std::u16string& number = state.layerScratch.detail;
-    for (size_t s = 0; s < route.stops.size(); ++s) {
-        const RoutePoint at = stopPosition(state, route.stops[s]);
-        float x = 0.0f;
-        float y = 0.0f;
-        if (!projectToView(state, at.x, at.y, x, y)) {
-            continue;
-        }
-        const float bx = x + style.radius + 4.0f;
-        const float by = y - style.radius - 4.0f;
-        list.fillCircle(bx, by, 9.0f, stroke);
-        list.strokeCircle(bx, by, 9.0f, shadow, 1.2f);
-        number.clear();
-        for (const char c : std::to_string(s + 1)) {
-            number.push_back(static_cast<char16_t>(c));
-        }
-        list.text(number, Rect{bx - 9.0f, by - 9.0f, bx + 9.0f, by + 9.0f}, TextStyle::Button,
-                  colorOf(10, 14, 23, 1.0f));
-    }
-    std::u16string& distance = state.layerScratch.detail;
-    formatDistance(routeTotalLength(state, player), distance);
-    std::u16string& text = state.layerScratch.line;
-    formatWideInto(text, 120, state.strings.translate("route.summary_zu_ls"), route.stops.size(),
-                   distance);
-    const float width = std::clamp(static_cast<float>(text.size()) * 7.5f + 32.0f, 180.0f, 420.0f);
-    const float left = (state.viewWidth - width) / 2.0f;
-    const Rect pill{left, state.viewHeight - 62.0f, left + width, state.viewHeight - 34.0f};
-    list.fillRoundedRect(pill, 14.0f, colorOf(10, 15, 26, 0.88f));
-    list.strokeRoundedRect(pill, 14.0f, stroke, 1.4f);
-    list.text(text, pill, TextStyle::Button, colorOf(kWhite, 0.96f));
 }
 
 }  // namespace kmap

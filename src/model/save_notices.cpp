@@ -1,9 +1,9 @@
-#include "ui/save_notices.h"
+#include "model/save_notices.h"
 
 #include "core/log.h"
 #include "i18n/format.h"
 #include "platform/utf.h"
-#include "ui/toast.h"
+#include "model/toast_message.h"
 
 namespace kmap {
 
@@ -28,7 +28,7 @@ const char* reasonKey(platform::WriteError error) {
     return "save.reason.other";
 }
 
-void tell(OverlayState& state, const SaveNotice& notice) {
+void tell(OverlayModel& state, const SaveNotice& notice) {
     const std::u16string name = notice.file.filename().u16string();
     std::u16string toast;
     std::u16string note;
@@ -47,12 +47,12 @@ void tell(OverlayState& state, const SaveNotice& notice) {
 
 }  // namespace
 
-std::array<PendingSave*, 3> playerSaves(OverlayState& state) {
+std::array<PendingSave*, 3> playerSaves(OverlayModel& state) {
     return {&state.settingsSave, &state.markers.progressSave,
             &state.markers.progress.backups.copySave};
 }
 
-void tellAndRetrySaves(OverlayState& state) {
+void tellAndRetrySaves(OverlayModel& state) {
     for (PendingSave* save : playerSaves(state)) {
         save->retryIfDue();
         if (const std::optional<SaveNotice> notice = save->takeNotice()) {
@@ -61,7 +61,7 @@ void tellAndRetrySaves(OverlayState& state) {
     }
 }
 
-void lastTryOfOwedSaves(OverlayState& state) {
+void lastTryOfOwedSaves(OverlayModel& state) {
     for (PendingSave* save : playerSaves(state)) {
         if (save->owed()) {
             (void)save->saveNow();

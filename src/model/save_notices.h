@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "ui/overlay_state.h"
+#include "model/overlay_model.h"
 
 namespace kmap {
 
@@ -15,15 +15,15 @@ inline constexpr double kSaveToastSeconds = 5.0;
 
 // Every file a player's change is saved to, each with its policy. A new kind of saved file adds
 // its PendingSave here.
-std::array<PendingSave*, 3> playerSaves(OverlayState& state);
+std::array<PendingSave*, 3> playerSaves(OverlayModel& state);
 
 // The frame step: retryIfDue for every player save, then each notice as a toast
 // ("save.not_saved_ls_ls" or "save.saved_again_ls") and a notification ("save.kept_ls_ls" or
 // the same saved-again text).
-void tellAndRetrySaves(OverlayState& state);
+void tellAndRetrySaves(OverlayModel& state);
 
 // The last try of every owed player save, when the overlay stops (the game quits, the plug-in
 // is unloaded): what can be written then is not lost.
-void lastTryOfOwedSaves(OverlayState& state);
+void lastTryOfOwedSaves(OverlayModel& state);
 
 }  // namespace kmap

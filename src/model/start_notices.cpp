@@ -1,11 +1,11 @@
-#include "ui/start_notices.h"
+#include "model/start_notices.h"
 
 #include "i18n/format.h"
-#include "ui/toast.h"
+#include "model/toast_message.h"
 
 namespace kmap {
 
-void tellRestoredProgress(OverlayState& state) {
+void tellRestoredProgress(OverlayModel& state) {
     if (state.restoredProgressDay.empty() || !state.mapView.open) {
         return;
     }

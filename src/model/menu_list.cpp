@@ -1,0 +1,75 @@
+#include "model/menu_list.h"
+
+#include <algorithm>
+
+#include "model/search.h"
+
+namespace kmap {
+
+namespace {
+
+bool takesSource(DataSource shown, int32_t source) {
+    if (source == kSourceMapGenie) {
+        return shown == DataSource::MapGenie || shown == DataSource::Both;
+    }
+    return shown == DataSource::Gamersky || shown == DataSource::Both;
+}
+
+}  // namespace
+
+void buildMenuRows(OverlayModel& state, const PlayerState& player) {
+    std::vector<MenuRow>& rows = state.menuRows;
+    rows.clear();
+    switch (state.menuTab) {
+        case MenuTab::Filters:
+            for (int32_t source : {kSourceGamersky, kSourceMapGenie}) {
+                const MarkerDatabase& database = state.markers.databaseOf(source);
+                if (!takesSource(state.settings.source, source) || !database.loaded) {
+                    continue;
+                }
+                for (size_t g = 0; g < database.groups.size(); ++g) {
+                    const Group& group = database.groups[g];
+                    MenuRow row;
+                    row.kind = RowKind::GroupRow;
+                    row.source = source;
+                    row.groupIndex = static_cast<int32_t>(g);
+                    rows.push_back(row);
+                    if (!group.expanded) {
+                        continue;
+                    }
+                    for (int32_t categoryIndex : group.categoryIndices) {
+                        row.kind = RowKind::CategoryRow;
+                        row.categoryIndex = categoryIndex;
+                        rows.push_back(row);
+                    }
+                }
+            }
+            break;
+        case MenuTab::Search:
+            if (state.searchDirty) {
+                searchMarkers(state.markers, state.settings.source, state.searchText,
+                              state.settings.hide_collected, player.x, player.y, kSearchResultLimit,
+                              state.strings.locale, state.searchResults);
+                state.searchDirty = false;
+            }
+            for (const MarkerRef& marker : state.searchResults) {
+                MenuRow row;
+                row.kind = RowKind::ResultRow;
+                row.marker = marker;
+                rows.push_back(row);
+            }
+            break;
+        case MenuTab::Settings:
+            for (CommandId id : kSettingRows) {
+                MenuRow row;
+                row.kind = RowKind::SettingRow;
+                row.settingId = id;
+                rows.push_back(row);
+            }
+            break;
+    }
+    state.selectedRow =
+        rows.empty() ? 0 : std::clamp(state.selectedRow, 0, static_cast<int32_t>(rows.size()) - 1);
+}
+
+}  // namespace kmap
