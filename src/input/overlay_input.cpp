@@ -126,6 +126,7 @@ void OverlayInput::frame(OverlayState& state, GameBridge& bridge, const PlayerSt
     skipNextChar = false;
     cooldowns.step(dt);
     flagCooldowns.step(dt);
+    windowCooldowns.step(dt);
     takeBridgeFlags(state, bridge, player);
 
     const bool foreground = services->foregroundInProcess();
@@ -256,6 +257,7 @@ bool OverlayInput::takeWindowPress(const Settings& settings, uint32_t virtualKey
         callbackTookIt = callbackTookIt || !cooldowns.ready(binding.action);
         // The message comes in the pump, before the frame's clock step: cover the next frame.
         flagCooldowns.start(binding.action, 2);
+        windowCooldowns.start(binding.action, 2);
         if (binding.polledKey >= 0) {
             latches[static_cast<size_t>(binding.polledKey)] = true;
         }
@@ -265,9 +267,9 @@ bool OverlayInput::takeWindowPress(const Settings& settings, uint32_t virtualKey
 
 void OverlayInput::pollKeys(OverlayState& state, GameBridge& bridge, const PlayerState& player) {
     const Settings& settings = state.settings;
-    // A press within the cool-down of a callback press is that press again.
+    // A press within the cool-down of a callback or window press is that press again.
     auto ready = [&](Action action) {
-        if (!cooldowns.ready(action)) {
+        if (!cooldowns.ready(action) || !windowCooldowns.ready(action)) {
             return false;
         }
         flagCooldowns.start(action);
@@ -491,6 +493,11 @@ WindowEventReply OverlayInput::handleEvent(OverlayState& state, GameBridge* brid
             break;
     }
     if (!state.menuOpen) {
+        // A key message still queued from the open menu (the callback closed it first) is the
+        // same press the other paths saw.
+        if (event.kind == WindowEventKind::KeyDown) {
+            takeWindowPress(state.settings, event.virtualKey);
+        }
         return reply;
     }
     switch (event.kind) {

@@ -111,7 +111,10 @@ struct OverlayInput {
     std::array<bool, 7> latches{};  // by PolledKey
     KeyCooldowns cooldowns;         // against polling and the window, started by callback presses
     KeyCooldowns flagCooldowns;     // against the callback, started by polled and window presses
-    bool skipNextChar = false;      // the open menu acted on the key of the next Char message
+    // Against polling, started by window presses: under Wine the key state that polling reads
+    // can show a key down only after its message reached the window.
+    KeyCooldowns windowCooldowns;
+    bool skipNextChar = false;  // the open menu acted on the key of the next Char message
 
     // Once per frame before drawing (it also keeps the route up to date). `gameWindow` may be
     // null; `dpi` is the overlay's.

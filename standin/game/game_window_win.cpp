@@ -41,6 +41,9 @@ struct GameWindow::Impl {
     HFONT font = nullptr;
     HelperWindows helpers;
     OverlayWait overlayWait;
+    int leftButtonPresses = 0;
+    bool defocused = false;  // since the last defocus, until an activation or focus
+    bool activatedSinceDefocus = false;
 
     static void pump() {
         MSG msg;
@@ -92,6 +95,14 @@ struct GameWindow::Impl {
                     return 0;
                 case WM_ERASEBKGND:
                     return 1;
+                case WM_LBUTTONDOWN:
+                    ++self->leftButtonPresses;
+                    break;
+                case WM_ACTIVATE:
+                    if (LOWORD(wp) != WA_INACTIVE && self->defocused) {
+                        self->activatedSinceDefocus = true;
+                    }
+                    break;
                 case WM_PAINT: {
                     PAINTSTRUCT ps;
                     HDC dc = BeginPaint(hwnd, &ps);
@@ -286,8 +297,12 @@ GameWindowInfo GameWindow::info() const {
     info.exists = true;
     info.minimized = IsIconic(impl_->hwnd) != 0;
     DWORD pid = 0;
-    GetWindowThreadProcessId(GetForegroundWindow(), &pid);
+    const HWND front = GetForegroundWindow();
+    GetWindowThreadProcessId(front, &pid);
     info.foreground = pid == GetCurrentProcessId();
+    info.gameInFront = front == impl_->hwnd;
+    info.leftButtonPresses = impl_->leftButtonPresses;
+    info.activatedSinceDefocus = impl_->activatedSinceDefocus;
     RECT r;
     if (GetClientRect(impl_->hwnd, &r)) {
         info.clientWidth = r.right;
@@ -319,11 +334,15 @@ bool GameWindow::resize(int clientWidth, int clientHeight, std::string& error) {
 }
 
 bool GameWindow::defocus(std::string& error) {
-    return impl_->helpers.defocus([this] { pump(); }, error);
+    const bool done = impl_->helpers.defocus([this] { pump(); }, error);
+    impl_->defocused = done;
+    impl_->activatedSinceDefocus = false;
+    return done;
 }
 
 bool GameWindow::focus(std::string&) {
     impl_->helpers.endOther();
+    impl_->defocused = false;
     if (IsIconic(impl_->hwnd)) {
         ShowWindow(impl_->hwnd, SW_RESTORE);
     }

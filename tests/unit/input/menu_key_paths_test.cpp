@@ -65,18 +65,23 @@ struct MenuKeyPaths : InputTest {
     }
 
     // One press of `key` inside the open menu, as the system delivers it, then its release.
-    void press(uint32_t key, char16_t character, CallbackAt callback, double dt) {
+    // `stateLags`: the key state polling reads shows the key down only a frame after its
+    // message (seen under Wine).
+    void press(uint32_t key, char16_t character, CallbackAt callback, double dt, bool stateLags) {
         if (callback == CallbackAt::BeforeMessage) {
             hostCallback(key);
             gameFrame(dt);
         }
-        services.held.insert(key);
+        if (!stateLags) {
+            services.held.insert(key);
+        }
         windowMessage(WindowEventKind::KeyDown, key, 0);
         windowMessage(WindowEventKind::Char, 0, character);
         if (callback == CallbackAt::WithMessage) {
             hostCallback(key);
         }
         gameFrame(dt);
+        services.held.insert(key);
         if (callback == CallbackAt::FrameAfter) {
             hostCallback(key);
         }
@@ -112,61 +117,64 @@ TEST_F(MenuKeyPaths, EveryMenuKeyActsOnceOnEveryPathAndFrameTime) {
     };
     for (const double dt : {0.016, 0.5}) {
         for (const Key& key : keys) {
-            for (const CallbackAt callback :
-                 {CallbackAt::Never, CallbackAt::BeforeMessage, CallbackAt::WithMessage,
-                  CallbackAt::FrameAfter}) {
-                SCOPED_TRACE(testing::Message() << key.name << ", frames of " << dt
-                                                << " s, callback " << static_cast<int>(callback));
-                state = test::makeState();
-                state->dataFolder = folder;
-                state->settingsPath = folder / "KarvonaNativeMap.ini";
-                state->markers.progress.path = folder / "progress.json";
-                state->strings.load(folder / "data" / "lang", "en");
-                state->settings.overlay_enabled = true;
-                state->settings.menuKeyCode = 'N';
-                state->settings.overlayToggleKeyCode = 'O';
-                state->settings.quickCollectKeyCode = 'C';
-                state->settings.quickTeleportKeyCode = 'G';
-                state->settings.routeKeyCode = kKeyRoute;
-                state->settings.sync_delay_ms = 40;
-                state->settings.source = DataSource::MapGenie;
-                state->mapView.open = true;
-                state->pinned = pin(400, 300);
-                input = OverlayInput{};
-                input.services = &services;
-                input.interactiveCallback = [this](bool open) {
-                    menuCalls.push_back(open);
-                    state->menuOpen = open;
-                    game().overlayInteractive = open;
-                };
-                services.held.clear();
-                services.control = key.control;
-                drainFlags();
-                menuCalls.clear();
-                teleports = 0;
-                input.setMenuOpen(true);
-                menuCalls.clear();
-                gameFrame(dt);
+            for (const CallbackAt callback : {CallbackAt::Never, CallbackAt::BeforeMessage,
+                                              CallbackAt::WithMessage, CallbackAt::FrameAfter}) {
+                for (const bool stateLags : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << key.name << ", frames of " << dt
+                                                    << " s, callback " << static_cast<int>(callback)
+                                                    << (stateLags ? ", key state late" : ""));
+                    state = test::makeState();
+                    state->dataFolder = folder;
+                    state->settingsPath = folder / "KarvonaNativeMap.ini";
+                    state->markers.progress.path = folder / "progress.json";
+                    state->strings.load(folder / "data" / "lang", "en");
+                    state->settings.overlay_enabled = true;
+                    state->settings.menuKeyCode = 'N';
+                    state->settings.overlayToggleKeyCode = 'O';
+                    state->settings.quickCollectKeyCode = 'C';
+                    state->settings.quickTeleportKeyCode = 'G';
+                    state->settings.routeKeyCode = kKeyRoute;
+                    state->settings.sync_delay_ms = 40;
+                    state->settings.source = DataSource::MapGenie;
+                    state->mapView.open = true;
+                    state->pinned = pin(400, 300);
+                    input = OverlayInput{};
+                    input.services = &services;
+                    input.interactiveCallback = [this](bool open) {
+                        menuCalls.push_back(open);
+                        state->menuOpen = open;
+                        game().overlayInteractive = open;
+                    };
+                    services.held.clear();
+                    services.control = key.control;
+                    drainFlags();
+                    menuCalls.clear();
+                    teleports = 0;
+                    input.setMenuOpen(true);
+                    menuCalls.clear();
+                    gameFrame(dt);
 
-                press(key.code, key.character, callback, dt);
+                    press(key.code, key.character, callback, dt, stateLags);
 
-                const bool closes = key.code == kKeyEscape || key.code == 'N' || key.code == 'G';
-                EXPECT_EQ(menuCalls, closes ? std::vector<bool>{false} : std::vector<bool>{});
-                EXPECT_EQ(state->menuOpen, !closes);
-                EXPECT_EQ(state->settings.overlay_enabled, key.code != 'O');
-                EXPECT_EQ(state->route.active, key.code == kKeyRoute);
-                EXPECT_EQ(state->settings.source,
-                          key.code == kKeyTab ? DataSource::Both : DataSource::MapGenie);
-                const bool searches = key.code == kKeySlash || key.code == 'F';
-                EXPECT_EQ(state->menuTab, searches ? MenuTab::Search : MenuTab::Filters);
-                EXPECT_EQ(state->searchActive, searches);
-                EXPECT_EQ(state->searchText, u"");
-                EXPECT_EQ(state->markers.progress.collected.size(), key.code == 'C' ? 1u : 0u);
-                EXPECT_EQ(teleports, key.code == 'G' ? 1 : 0);
-                EXPECT_EQ(state->settings.hide_collected, key.code == 'H');
-                EXPECT_EQ(state->settings.sync_delay_ms, key.code == kKeyOpenBracket    ? 35
-                                                         : key.code == kKeyCloseBracket ? 45
-                                                                                        : 40);
+                    const bool closes =
+                        key.code == kKeyEscape || key.code == 'N' || key.code == 'G';
+                    EXPECT_EQ(menuCalls, closes ? std::vector<bool>{false} : std::vector<bool>{});
+                    EXPECT_EQ(state->menuOpen, !closes);
+                    EXPECT_EQ(state->settings.overlay_enabled, key.code != 'O');
+                    EXPECT_EQ(state->route.active, key.code == kKeyRoute);
+                    EXPECT_EQ(state->settings.source,
+                              key.code == kKeyTab ? DataSource::Both : DataSource::MapGenie);
+                    const bool searches = key.code == kKeySlash || key.code == 'F';
+                    EXPECT_EQ(state->menuTab, searches ? MenuTab::Search : MenuTab::Filters);
+                    EXPECT_EQ(state->searchActive, searches);
+                    EXPECT_EQ(state->searchText, u"");
+                    EXPECT_EQ(state->markers.progress.collected.size(), key.code == 'C' ? 1u : 0u);
+                    EXPECT_EQ(teleports, key.code == 'G' ? 1 : 0);
+                    EXPECT_EQ(state->settings.hide_collected, key.code == 'H');
+                    EXPECT_EQ(state->settings.sync_delay_ms, key.code == kKeyOpenBracket    ? 35
+                                                             : key.code == kKeyCloseBracket ? 45
+                                                                                            : 40);
+                }
             }
         }
     }
