@@ -27,6 +27,9 @@ struct GameWindowInfo {
     // The game window was activated after the last `defocus` had given the foreground to
     // another program (Windows; headless false): something took it back from that program.
     bool activatedSinceDefocus = false;
+    // The plug-in's overlay window was hidden in a game frame since the last `click`
+    // (Windows; headless false).
+    bool overlayHiddenSinceClick = false;
 };
 
 class GameWindow {

@@ -44,6 +44,8 @@ struct GameWindow::Impl {
     int leftButtonPresses = 0;
     bool defocused = false;  // since the last defocus, until an activation or focus
     bool activatedSinceDefocus = false;
+    bool watchOverlay = false;  // since the first click
+    bool overlayHiddenSinceClick = false;
 
     static void pump() {
         MSG msg;
@@ -272,6 +274,13 @@ bool GameWindow::headless() const {
 void GameWindow::pump() {
     Impl::pump();
     impl_->overlayWait.gameFrame();
+    if (impl_->watchOverlay) {
+        const HWND overlay =
+            findProcessWindow(GetCurrentProcessId(), L"KarvonaNativeMapOverlayWndClass", false);
+        if (overlay == nullptr || !IsWindowVisible(overlay)) {
+            impl_->overlayHiddenSinceClick = true;
+        }
+    }
 }
 
 bool GameWindow::closeRequested() const {
@@ -303,6 +312,7 @@ GameWindowInfo GameWindow::info() const {
     info.gameInFront = front == impl_->hwnd;
     info.leftButtonPresses = impl_->leftButtonPresses;
     info.activatedSinceDefocus = impl_->activatedSinceDefocus;
+    info.overlayHiddenSinceClick = impl_->overlayHiddenSinceClick;
     RECT r;
     if (GetClientRect(impl_->hwnd, &r)) {
         info.clientWidth = r.right;
@@ -355,6 +365,8 @@ bool GameWindow::moveMouse(double x, double y, std::string& error) {
 }
 
 bool GameWindow::click(double x, double y, std::string& error) {
+    impl_->watchOverlay = true;
+    impl_->overlayHiddenSinceClick = false;
     return input::click(impl_->hwnd, x, y, error);
 }
 

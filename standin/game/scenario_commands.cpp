@@ -603,6 +603,12 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
              // Headless there are no windows to pass a click between.
              return s.window().headless() || info.leftButtonPresses >= s.a[0].number;
          }},
+        {"expect_overlay_shown_since_click", "", false, true,
+         "expect_overlay_shown_since_click [within SECONDS]", nullptr,
+         [](Step& s) {
+             s.detail = "the overlay window was hidden in a game frame since the last click";
+             return !s.window().info().overlayHiddenSinceClick;
+         }},
         {"expect_foreground", "w", false, true, "expect_foreground game|other [within SECONDS]",
          nullptr,
          [](Step& s) {
