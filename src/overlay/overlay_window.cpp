@@ -334,7 +334,7 @@ void OverlayWindow::setInteractive(bool on) {
     if (window.load() == nullptr) {
         return;
     }
-    shell::setInteractiveStyle(*shell, on, gameWindow);
+    shell::setInteractiveStyle(*shell, on, on ? nullptr : foregroundOnMenuClose());
     if (on) {
         visible = true;
     }
@@ -350,7 +350,11 @@ void OverlayWindow::restoreClickThrough() {
     if (bridge != nullptr) {
         bridge->overlayInteractive.store(false);
     }
-    shell::setInteractiveStyle(*shell, false, gameWindow);
+    shell::setInteractiveStyle(*shell, false, foregroundOnMenuClose());
+}
+
+WindowHandle OverlayWindow::foregroundOnMenuClose() const {
+    return kmap::foregroundOnMenuClose(shell::foregroundWindow(*shell), window.load(), gameWindow);
 }
 
 void OverlayWindow::shutdown() {
