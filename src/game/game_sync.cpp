@@ -65,6 +65,12 @@ std::u16string GameSync::processGameFinds(MarkerStore& store, const Settings& se
         saveOwed_ = true;
         nextSaveTry_ = nowSeconds;
     }
+    // A save the store no longer owes (a later save, or a switch of the progress slot, wrote
+    // these markers) is not made again: it would write into whatever slot is current now.
+    if (saveOwed_ && !store.progressUnsaved) {
+        saveOwed_ = false;
+        saveFailureLogged_ = false;
+    }
     if (saveOwed_ && nowSeconds >= nextSaveTry_) {
         saveProgress(store, nowSeconds);
     }

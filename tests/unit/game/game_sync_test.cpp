@@ -238,6 +238,29 @@ TEST_F(GameSyncTest, FindsAreDroppedWhileTheSwitchIsOffOrWithoutACatalog) {
 
 // A hundred finds in one frame are one save; a save that fails loses nothing and is made again
 // with the next batch, or 10 s later.
+// A sync save still owed when the player switches slots belongs to the slot it was found in:
+// the switch writes it there, and the retry never writes it into the next slot.
+TEST_F(GameSyncTest, AnOwedSaveGoesToItsOwnSlotWhenTheSlotChanges) {
+    writeFile("progress.json", R"({"collected":[]})");
+    setReadOnly(folder / "progress.json", true);
+    start();
+    bridge.pushCollected(0x1);
+    frame(1.0);
+    EXPECT_TRUE(sync.saveOwed());
+    EXPECT_FALSE(state.markers.switchProgressSlot(folder, 2).switched);  // cannot save: stays
+    setReadOnly(folder / "progress.json", false);
+    ASSERT_TRUE(state.markers.switchProgressSlot(folder, 2).switched);
+    EXPECT_EQ(readFile("progress.json"), R"({"collected":["mg:1"]})");
+    frame(20.0);
+    EXPECT_FALSE(sync.saveOwed());
+    EXPECT_EQ(readFile("progress-2.json"), "<missing>");
+    // A find after the switch is the new slot's.
+    bridge.pushCollected(0x70);
+    frame(21.0);
+    EXPECT_EQ(readFile("progress-2.json"), R"({"collected":["mg:70"]})");
+    EXPECT_EQ(readFile("progress.json"), R"({"collected":["mg:1"]})");
+}
+
 TEST_F(GameSyncTest, ABatchIsSavedOnceAndAFailedSaveIsMadeAgain) {
     std::string catalog = "00000001 c mg:1\n";
     std::vector<testing::TestMarker> markers = {{1, 0, 0, 0}};
