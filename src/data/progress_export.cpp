@@ -89,10 +89,11 @@ ExportResult exportProgress(const MarkerStore& store, const std::filesystem::pat
     result.stem = exportFileStem(store.progressSlot, date);
     const std::filesystem::path json = exportsFolder / (result.stem + ".json");
     const std::filesystem::path csv = exportsFolder / (result.stem + ".csv");
-    for (const auto& [path, bytes] : {std::pair{json, store.progress.serialize()},
-                                      std::pair{csv, exportCsv(store)}}) {
+    for (const auto& [path, bytes] :
+         {std::pair{json, store.progress.serialize()}, std::pair{csv, exportCsv(store)}}) {
         if (!saveWholeFile(path, bytes)) {
-            logMessage("Export failed: %s could not be written", toNarrow(path.u16string()).c_str());
+            logMessage("Export failed: %s could not be written",
+                       toNarrow(path.u16string()).c_str());
             return result;
         }
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/marker_store.h"
+#include "data/progress_import.h"
 #include "data/settings.h"
 #include "i18n/string_table.h"
 #include "mapcam/map_view.h"
@@ -102,6 +103,14 @@ struct OverlayState {
     // player has been told (tellRestoredProgress); empty otherwise.
     std::string restoredProgressDay;
     double clockSeconds = 0.0;
+
+    // Progress brought in from KarvonaMap/import/ (ui/progress_transfer.h): the worker that
+    // reads the files, how many wait there at the last count, when to count again, and an
+    // import the player asked for and the worker has not started yet.
+    ProgressImporter importer;
+    int32_t importWaiting = 0;
+    double nextImportScan = 0.0;
+    bool importRequested = false;
 
     // Which icon atlases the device holds: bit 0 Gamersky, bit 1 MapGenie.
     unsigned atlasMask = 0;

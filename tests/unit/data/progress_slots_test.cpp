@@ -30,8 +30,8 @@ struct SlotFolder {
         (void)store.loadAll(folder.path());
     }
     int32_t collected(int32_t source) const {
-        return store.progressCounts(source == kSourceMapGenie ? DataSource::MapGenie
-                                                              : DataSource::Gamersky)
+        return store
+            .progressCounts(source == kSourceMapGenie ? DataSource::MapGenie : DataSource::Gamersky)
             .collected;
     }
     SlotSwitch switchTo(int32_t slot) { return store.switchProgressSlot(folder.path(), slot); }
