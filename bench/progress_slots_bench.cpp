@@ -124,9 +124,9 @@ BENCHMARK(BM_SlotSwitchBaselineLoadAndSave)->Unit(benchmark::kMillisecond);
 // The three import formats of one 20,000-key slot, written once.
 std::filesystem::path importFile(int format) {
     World& w = world();
-    static const std::filesystem::path files[3] = {
-        w.folder / "import" / "friend.json", w.folder / "import" / "friend.csv",
-        w.folder / "import" / "friend.txt"};
+    static const std::filesystem::path files[3] = {w.folder / "import" / "friend.json",
+                                                   w.folder / "import" / "friend.csv",
+                                                   w.folder / "import" / "friend.txt"};
     static bool written = false;
     if (!written) {
         (void)w.store.switchProgressSlot(w.folder, 1);

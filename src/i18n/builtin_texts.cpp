@@ -90,6 +90,7 @@ const BuiltinText builtinEnglish[kBuiltinEnglishCount] = {
     {"ui.import", u"Import"},
     {"ui.import_files", u"Import %d files"},
     {"ui.import_no_files", u"Import (no files in import/)"},
+    {"ui.import_one_file", u"Import 1 file"},
     {"ui.karvona_overlay", u"KARVONA OVERLAY"},
     {"ui.karvona_overlay_ls_ls_zu_d",
      u"KARVONA OVERLAY  ·  %ls  |  %ls (%zu)  |  %d/%d  |  [%ls] Menu  [%ls] Toggle  [[/]] "

@@ -140,7 +140,9 @@ const std::u16string& settingLabel(const OverlayState& state, CommandId id) {
         return state.strings.translate(settingLabelKey(id));
     }
     thread_local std::u16string label;
-    if (state.importWaiting > 0) {
+    if (state.importWaiting == 1) {
+        label = state.strings.translate("ui.import_one_file");
+    } else if (state.importWaiting > 0) {
         formatWideInto(label, 96, state.strings.translate("ui.import_files"), state.importWaiting);
     } else {
         label = state.strings.translate("ui.import_no_files");

@@ -77,11 +77,11 @@ void mergeBatch(OverlayState& state, ImportBatch& batch) {
         }
         progressChanged(state);
         const StringTable& strings = state.strings;
-        text = !saved       ? strings.translate("import.not_saved")
-               : imported == 1 ? formatWide(kToastUnits, strings.translate("import.toast"), added,
-                                            importedName)
-                               : formatWide(kToastUnits, strings.translate("import.toast_files"),
-                                            added, imported);
+        text =
+            !saved ? strings.translate("import.not_saved")
+            : imported == 1
+                ? formatWide(kToastUnits, strings.translate("import.toast"), added, importedName)
+                : formatWide(kToastUnits, strings.translate("import.toast_files"), added, imported);
     }
     if (!failedNames.empty()) {
         if (!text.empty()) {
@@ -108,8 +108,7 @@ bool switchProgressSlot(OverlayState& state, int32_t slot) {
     }
     progressChanged(state);
     const int32_t count = static_cast<int32_t>(state.markers.progress.collected.size());
-    logMessage("Progress slot %d: %s, %d collected", slot,
-               progressFileName(slot).c_str(), count);
+    logMessage("Progress slot %d: %s, %d collected", slot, progressFileName(slot).c_str(), count);
     if (state.markers.progress.restoredFrom) {
         state.restoredProgressDay = dateText(*state.markers.progress.restoredFrom);
     }
@@ -152,7 +151,8 @@ void progressImportStep(OverlayState& state, double nowSeconds) {
         (void)state.importer.startRead(importFolder(state));
         return;
     }
-    if (state.menuOpen && state.menuTab == MenuTab::Settings && nowSeconds >= state.nextImportScan) {
+    if (state.menuOpen && state.menuTab == MenuTab::Settings &&
+        nowSeconds >= state.nextImportScan) {
         state.nextImportScan = nowSeconds + kImportScanSeconds;
         (void)state.importer.startScan(importFolder(state));
     }
