@@ -240,9 +240,15 @@ std::filesystem::path moveIntoDone(const std::filesystem::path& file,
 }
 
 ProgressImporter::~ProgressImporter() {
+    finish();
+}
+
+void ProgressImporter::finish() {
     if (thread_.joinable()) {
         thread_.join();
     }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    result_ = ImportBatch{};
 }
 
 bool ProgressImporter::start(const std::filesystem::path& folder, bool scanOnly) {

@@ -82,6 +82,10 @@ public:
     // The finished job's batch, once; nothing while it runs or when none was started.
     std::optional<ImportBatch> take();
 
+    // Waits for a running job and drops its batch: for the overlay thread's end, so that no job
+    // outlives it (a join at module unload would wait under the loader's lock).
+    void finish();
+
 private:
     bool start(const std::filesystem::path& folder, bool scanOnly);
 

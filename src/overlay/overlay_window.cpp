@@ -341,6 +341,7 @@ void OverlayWindow::restoreClickThrough() {
 }
 
 void OverlayWindow::shutdown() {
+    state.importer.finish();
     if (state.menuOpen) {
         restoreClickThrough();
     }

@@ -42,6 +42,15 @@ bool backUpBeforeImport(const OverlayState& state) {
 }
 
 void mergeBatch(OverlayState& state, ImportBatch& batch) {
+    if (batch.files.empty()) {
+        showToast(state, state.strings.translate("ui.import_no_files"), kTransferToastSeconds);
+        return;
+    }
+    // The files were meant for the slot of the click: they stay for the player to import again.
+    if (state.importSlot != state.markers.progressSlot) {
+        logMessage("Import: the slot changed while the files were read; nothing imported");
+        return;
+    }
     std::string failedNames;
     int32_t added = 0;
     int32_t imported = 0;
@@ -132,6 +141,7 @@ void exportCurrentSlot(OverlayState& state) {
 
 void requestImport(OverlayState& state) {
     state.importRequested = true;
+    state.importSlot = state.markers.progressSlot;
 }
 
 void progressImportStep(OverlayState& state, double nowSeconds) {

@@ -120,6 +120,24 @@ TEST_F(ProgressRows, ImportMergesTheDroppedFilesMovesThemAndNamesTheUnreadable) 
     EXPECT_EQ(state->markers.progress.collected.size(), 3u);
     EXPECT_TRUE(std::filesystem::exists(import / "done" / "friend-2.json"));
     EXPECT_EQ(readFile(import / "done" / "friend.json"), R"({"collected":["mg:2","mg:1"]})");
+
+    run(CommandId::ImportProgress);
+    settleImport();
+    EXPECT_EQ(state->toastText, u"Import (no files in import/)");
+}
+
+TEST_F(ProgressRows, FilesReadForASlotTheSwitchLeftStayForTheNextImport) {
+    write(folder / "import" / "keys.txt", "mg:3\n");
+    run(CommandId::ImportProgress);
+    run(CommandId::ProgressSlot);
+    settleImport();
+    EXPECT_EQ(state->toastText, u"Slot 2: 0 collected");
+    EXPECT_TRUE(state->markers.progress.collected.empty());
+    EXPECT_TRUE(std::filesystem::exists(folder / "import" / "keys.txt"));
+    run(CommandId::ImportProgress);
+    settleImport();
+    EXPECT_EQ(state->toastText, u"+1 collected from keys.txt");
+    EXPECT_EQ(readFile(folder / "progress-2.json"), R"({"collected":["mg:3"]})");
 }
 
 }  // namespace
