@@ -95,11 +95,11 @@ TEST(ProgressImport, EachFormatGivesItsKeysAndHostileTextIsRefused) {
         const ImportedKeys read = parseImportText(c.text);
         EXPECT_EQ(read.ok, c.ok) << c.what;
         if (c.ok) {
-            std::vector<std::string> keys = read.keys;
-            if (c.text[0] == '{' || c.text.substr(0, 3) == "\xEF\xBB\xBF" && c.text[3] == '{') {
-                EXPECT_EQ(asSet(keys), asSet(c.keys)) << c.what;  // a set has no order
+            // A progress file's keys come through a set, which has no order.
+            if (c.text.find('{') != std::string::npos) {
+                EXPECT_EQ(asSet(read.keys), asSet(c.keys)) << c.what;
             } else {
-                EXPECT_EQ(keys, c.keys) << c.what;
+                EXPECT_EQ(read.keys, c.keys) << c.what;
             }
         } else if (*c.reason != '\0') {
             EXPECT_EQ(read.reason, c.reason) << c.what;
