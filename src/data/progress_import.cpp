@@ -83,10 +83,16 @@ void readCsvRecord(std::string_view text, size_t& at, std::vector<std::string>& 
     fields.push_back(std::move(field));
 }
 
-bool markedCollected(std::string_view value) {
-    std::string lower(trimmed(value));
+// A-Z lowered, nothing else.
+std::string asciiLower(std::string_view text) {
+    std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    return lower;
+}
+
+bool markedCollected(std::string_view value) {
+    const std::string lower = asciiLower(trimmed(value));
     return lower == "yes" || lower == "1" || lower == "true" || lower == "x";
 }
 
@@ -187,6 +193,16 @@ ImportedKeys parseImportText(std::string_view text) {
     return parseKeyLines(text);
 }
 
+namespace {
+
+// Files the system itself leaves in a folder the player opened in the file manager.
+bool isSystemFile(std::string_view name) {
+    const std::string lower = asciiLower(name);
+    return lower == "thumbs.db" || lower == "desktop.ini";
+}
+
+}  // namespace
+
 std::vector<std::filesystem::path> listImportFiles(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> files;
     for (const std::filesystem::path& entry : platform::listFolder(folder)) {
@@ -194,7 +210,8 @@ std::vector<std::filesystem::path> listImportFiles(const std::filesystem::path& 
         if (files.size() == kMaxImportFiles) {
             break;
         }
-        if (!name.empty() && name[0] != '.' && platform::isRegularFile(entry)) {
+        if (!name.empty() && name[0] != '.' && !isSystemFile(name) &&
+            platform::isRegularFile(entry)) {
             files.push_back(entry);
         }
     }

@@ -51,8 +51,8 @@ struct ImportBatch {
     std::vector<ImportFile> files;
 };
 
-// The regular files directly in `folder` (hidden ones, starting with '.', left out), sorted by
-// name, at most kMaxImportFiles.
+// The regular files directly in `folder` (hidden ones, starting with '.', and the file
+// manager's Thumbs.db and desktop.ini left out), sorted by name, at most kMaxImportFiles.
 std::vector<std::filesystem::path> listImportFiles(const std::filesystem::path& folder);
 
 // One file: refused without reading when larger than kMaxImportFileBytes.

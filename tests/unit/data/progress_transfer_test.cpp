@@ -223,6 +223,7 @@ TEST(ProgressImporter, ScansAndReadsTheFolderOnItsOwnThread) {
     writeFile(import / "a-list.txt", "gs:5\n");
     writeFile(import / "c-photo.png", std::string("\x89PNG\0\0", 6));
     writeFile(import / ".hidden", "mg:3\n");
+    writeFile(import / "Thumbs.db", std::string("\xD0\xCF\x11\xE0\0", 5));
     writeFile(import / "done" / "old.json", R"({"collected":["mg:4"]})");
 
     ProgressImporter importer;
