@@ -90,12 +90,13 @@ void BM_SlotSwitch(benchmark::State& state) {
 }
 BENCHMARK(BM_SlotSwitch)->Unit(benchmark::kMillisecond);
 
-// A sync batch still unsaved when the player switches: the slot left is written first.
+// A save still owed when the player switches: the slot left is written first (measured as the
+// save followed by the switch, which then owes nothing).
 void BM_SlotSwitchWithPendingSave(benchmark::State& state) {
     World& w = world();
     int32_t slot = w.store.progressSlot;
     for (auto _ : state) {
-        w.store.progressUnsaved = true;
+        benchmark::DoNotOptimize(static_cast<bool>(w.store.saveProgress()));
         slot = slot == 1 ? 2 : 1;
         benchmark::DoNotOptimize(w.store.switchProgressSlot(w.folder, slot));
     }
@@ -116,7 +117,7 @@ void BM_SlotSwitchBaselineLoadAndSave(benchmark::State& state) {
     ProgressStore progress;
     for (auto _ : state) {
         benchmark::DoNotOptimize(progress.load(w.folder / "progress-2.json"));
-        benchmark::DoNotOptimize(progress.save(w.folder / "progress-3.json"));
+        benchmark::DoNotOptimize(static_cast<bool>(progress.save(w.folder / "progress-3.json")));
     }
 }
 BENCHMARK(BM_SlotSwitchBaselineLoadAndSave)->Unit(benchmark::kMillisecond);
@@ -167,7 +168,6 @@ void BM_ImportMergeIntoEmptySlot(benchmark::State& state) {
         state.ResumeTiming();
         benchmark::DoNotOptimize(w.store.mergeCollected(read.keys));
     }
-    w.store.progressUnsaved = false;
 }
 BENCHMARK(BM_ImportMergeIntoEmptySlot)->Unit(benchmark::kMillisecond);
 

@@ -51,7 +51,11 @@ bool takesSource(DataSource setting, int32_t source) {
 
 }  // namespace
 
-MarkerStore::MarkerStore() {
+MarkerStore::MarkerStore()
+    : progressSave(progress.path, [this] {
+          const std::lock_guard<std::mutex> lock(progress.saveMutex);
+          return progress.save(progress.path);
+      }) {
     databases[0].source = kSourceGamersky;
     databases[1].source = kSourceMapGenie;
 }
@@ -66,19 +70,14 @@ std::string progressFileName(int32_t slot) {
 void MarkerStore::bindProgressSlot(const std::filesystem::path& folder, int32_t slot) {
     progressSlot = slot >= 1 && slot <= kProgressSlots ? slot : 1;
     progress.path = folder / progressFileName(progressSlot);
-    // A fresh set of backups: the day already handled belongs to the other slot's file.
-    DailyBackups backups;
-    backups.enabled = progress.backups.enabled;
-    backups.today = progress.backups.today;
-    backups.folder = folder / "backups";
-    backups.stem = progressSlot == 1 ? "progress" : "progress-" + std::to_string(progressSlot);
-    backups.extension = ".json";
-    progress.backups = std::move(backups);
+    progress.backups.keepFor(
+        folder / "backups",
+        progressSlot == 1 ? "progress" : "progress-" + std::to_string(progressSlot), ".json");
 }
 
 SlotSwitch MarkerStore::switchProgressSlot(const std::filesystem::path& folder, int32_t slot) {
     SlotSwitch result;
-    if (progressUnsaved && !saveProgress()) {
+    if (progressSave.owed() && !saveProgress()) {
         return result;
     }
     bindProgressSlot(folder, slot);
@@ -88,7 +87,6 @@ SlotSwitch MarkerStore::switchProgressSlot(const std::filesystem::path& folder, 
     const bool loaded = progress.loadOrRestore(progress.path);
     result.unreadable = existed && !loaded && !progress.restoredFrom;
     recountCollected();
-    progressUnsaved = false;
     result.switched = true;
     return result;
 }
@@ -123,9 +121,6 @@ int32_t MarkerStore::mergeCollected(const std::vector<std::string>& keys) {
         if (it != keyIndex.end()) {
             countCollected(it->second);
         }
-    }
-    if (added > 0) {
-        progressUnsaved = true;
     }
     return added;
 }
@@ -250,10 +245,8 @@ void MarkerStore::buildKeyIndex() {
     }
 }
 
-bool MarkerStore::saveProgress() {
-    const std::lock_guard<std::mutex> lock(progress.saveMutex);
-    progressUnsaved = !progress.save(progress.path);
-    return !progressUnsaved;
+platform::WriteResult MarkerStore::saveProgress() {
+    return progressSave.saveNow();
 }
 
 bool MarkerStore::toggleCollected(MarkerRef ref) {
@@ -285,9 +278,6 @@ int32_t MarkerStore::markCollected(const std::vector<std::string>& keys, bool sa
         }
         countCollected(it->second);
         ++added;
-    }
-    if (added > 0) {
-        progressUnsaved = true;
     }
     if (added > 0 && save) {
         (void)saveProgress();

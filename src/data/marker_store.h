@@ -15,6 +15,7 @@
 
 #include "data/category_rules.h"
 #include "data/marker_database.h"
+#include "data/pending_save.h"
 #include "data/progress_store.h"
 #include "data/settings.h"
 
@@ -52,11 +53,11 @@ struct SlotSwitch {
 struct MarkerStore {
     std::array<MarkerDatabase, 2> databases;  // index 0 Gamersky, 1 MapGenie
     ProgressStore progress;
+    // The save policy of progress.json: each change saves at once, a failed save is owed and
+    // tried again (the overlay's frame calls retryIfDue), and the player is told.
+    PendingSave progressSave;
     std::unordered_map<std::string, MarkerRef> keyIndex;  // empty until first needed
     int32_t progressSlot = 1;                             // the slot progress.path belongs to
-    // A change to the set has not reached the file yet (a batch marked without saving, or a
-    // save that failed).
-    bool progressUnsaved = false;
 
     MarkerStore();
 
@@ -71,17 +72,18 @@ struct MarkerStore {
     // ("backups/progress-N-YYYY-MM-DD.json" for slots 2..4), without reading anything.
     void bindProgressSlot(const std::filesystem::path& folder, int32_t slot);
 
-    // Saves the current slot when it has unsaved changes (when that fails nothing else
-    // happens), then reads the slot's file as loadAll does (an unreadable one is never
-    // overwritten: ProgressStore sets it aside before the first save) and recounts every
-    // category. Overlay thread.
+    // Writes the current slot's owed save first (progressSave; when it fails again nothing else
+    // happens, so no change of a slot is ever dropped or written into another slot's file), then
+    // reads the slot's file as loadAll does (an unreadable one is never overwritten: ProgressStore
+    // sets it aside before the first save) and recounts every category. Overlay thread.
     SlotSwitch switchProgressSlot(const std::filesystem::path& folder, int32_t slot);
 
     // Sets every category's collected count from the set (after the set was replaced).
     void recountCollected();
 
     // Adds every key to the set (union: nothing is removed), known to the loaded data or not,
-    // keeping the category counts; does not save. The number of keys newly added.
+    // keeping the category counts; does not save (the caller saves through saveProgress). The
+    // number of keys newly added.
     int32_t mergeCollected(const std::vector<std::string>& keys);
 
     // Clears every MapGenie local text, then applies dataFolder/("markers." + code + ".json").
@@ -106,8 +108,9 @@ struct MarkerStore {
     // Fills keyIndex when it is empty (Gamersky first; the first marker of a key wins).
     void buildKeyIndex();
 
-    // Flips the marker's collected state, keeps its category's count, and saves at once. The
-    // new state; false also when the reference names no marker (then nothing changes).
+    // Flips the marker's collected state, keeps its category's count, and saves at once (a
+    // failed save is kept owed by progressSave). The new state; false also when the reference
+    // names no marker (then nothing changes).
     bool toggleCollected(MarkerRef ref);
 
     // Marks the known, not yet collected keys collected; saves once when any was added and
@@ -135,9 +138,10 @@ struct MarkerStore {
     // category count in neither number.
     ProgressCounts progressCounts(DataSource source) const;
 
-    // Writes the progress file now, under its save mutex: for a caller that marked a batch
-    // without saving. True when the file holds the set (progressUnsaved follows the result).
-    bool saveProgress();
+    // Writes the progress file now, under its save mutex, through progressSave (a failure is
+    // owed and retried): for a caller that marked a batch without saving. Success when the file
+    // holds the set, else why it does not.
+    platform::WriteResult saveProgress();
 
     MarkerStore(const MarkerStore&) = delete;
     MarkerStore& operator=(const MarkerStore&) = delete;

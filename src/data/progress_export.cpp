@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "data/daily_backups.h"
+#include "data/pending_save.h"
 #include "data/saved_file.h"
 #include "platform/utf.h"
 
@@ -91,9 +92,12 @@ ExportResult exportProgress(const MarkerStore& store, const std::filesystem::pat
     const std::filesystem::path csv = exportsFolder / (result.stem + ".csv");
     for (const auto& [path, bytes] :
          {std::pair{json, store.progress.serialize()}, std::pair{csv, exportCsv(store)}}) {
-        if (!saveWholeFile(path, bytes)) {
-            logMessage("Export failed: %s could not be written",
-                       toNarrow(path.u16string()).c_str());
+        const platform::WriteResult write = saveWholeFile(path, bytes);
+        if (!write) {
+            logMessage("Export failed: %s (%s)", toNarrow(path.u16string()).c_str(),
+                       writeErrorText(write.error));
+            result.failedFile = path;
+            result.error = write.error;
             return result;
         }
     }

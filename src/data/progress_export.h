@@ -8,6 +8,7 @@
 
 #include "data/marker_store.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 
 namespace kmap {
 
@@ -27,12 +28,15 @@ std::string exportCsv(const MarkerStore& store);
 
 struct ExportResult {
     bool written = false;
-    std::string stem;  // the files' common name
+    std::string stem;                  // the files' common name
+    std::filesystem::path failedFile;  // when not written: the file that could not be
+    platform::WriteError error = platform::WriteError::None;  // and why
 };
 
 // Writes exportsFolder/<stem>.json and <stem>.csv (each replaced atomically, the folder made
 // when missing); a second export the same day replaces the first. Logs "Exported slot N to
-// <folder>/<stem>.json and .csv", or "Export failed: <path> could not be written".
+// <folder>/<stem>.json and .csv", or "Export failed: <path> (<reason>)". A one-off write the
+// player repeats with a click: it is not retried.
 ExportResult exportProgress(const MarkerStore& store, const std::filesystem::path& exportsFolder,
                             platform::CalendarDate date);
 

@@ -4,10 +4,8 @@ namespace kmap {
 
 const BuiltinText builtinEnglish[kBuiltinEnglishCount] = {
     {"cluster.markers_d", u"%d markers"},
-    {"export.failed", u"Export failed (see the log)"},
     {"export.toast", u"Exported to exports/%s"},
     {"import.failed", u"Not imported: %s"},
-    {"import.not_saved", u"Imported, but not saved yet"},
     {"import.toast", u"+%d collected from %s"},
     {"import.toast_files", u"+%d collected from %d files"},
     {"input.all_marker_categories_enabled", u"All marker categories enabled"},
@@ -40,6 +38,16 @@ const BuiltinText builtinEnglish[kBuiltinEnglishCount] = {
     {"route.next_zu_zu_ls", u"Route %zu/%zu: %ls"},
     {"route.summary_zu_ls", u"Route: %zu stops · %ls"},
     {"route.title", u"Route"},
+    {"save.kept_ls_ls",
+     u"KarvonaNativeMap: %ls not saved (%ls). The change is kept and saved as soon as the file "
+     u"can be written."},
+    {"save.not_saved_ls_ls", u"%ls not saved: %ls"},
+    {"save.reason.denied", u"no permission"},
+    {"save.reason.disk_full", u"disk full"},
+    {"save.reason.held", u"held by another program"},
+    {"save.reason.other", u"cannot be written"},
+    {"save.reason.read_only", u"read-only"},
+    {"save.saved_again_ls", u"%ls saved again"},
     {"search.tag.en.0", u"Card"},
     {"search.tag.en.1", u"Mural"},
     {"search.tag.en.2", u"Stunt"},

@@ -115,14 +115,9 @@ int32_t nextMinimapBlips(int32_t value) {
 }
 
 bool saveSettings(OverlayState& state) {
-    if (state.settings.save(state.settingsPath)) {
-        return true;
-    }
-    // The change stays in force; the player is told that it will not outlive the session.
-    const std::string text = "KarvonaNativeMap: settings not saved (" +
-                             state.settingsPath.filename().string() + " cannot be written)";
-    notify(text.c_str());
-    return false;
+    // A failure keeps the change in force and the save owed; the frame's save step tells the
+    // player and tries again.
+    return static_cast<bool>(state.settingsSave.saveNow());
 }
 
 void OverlayInput::runCommand(OverlayState& state, GameBridge& bridge, const PlayerState& player,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/marker_store.h"
+#include "data/pending_save.h"
 #include "data/progress_import.h"
 #include "data/settings.h"
 #include "i18n/string_table.h"
@@ -67,6 +68,9 @@ struct OverlayState {
     std::filesystem::path dataFolder;
     std::filesystem::path settingsPath;
     Settings settings;
+    // The save policy of the settings file: every change saves at once, a failed save is owed
+    // and tried again, and the player is told (ui/save_notices.h).
+    PendingSave settingsSave{settingsPath, [this] { return settings.save(settingsPath); }};
     StringTable strings;
     MarkerStore markers;
     MapView mapView;

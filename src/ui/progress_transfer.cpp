@@ -2,11 +2,13 @@
 
 #include "core/log.h"
 #include "data/progress_export.h"
+#include "data/pending_save.h"
 #include "data/progress_import.h"
 #include "data/saved_file.h"
 #include "i18n/format.h"
 #include "platform/clock.h"
 #include "platform/utf.h"
+#include "ui/save_notices.h"
 #include "ui/toast.h"
 
 namespace kmap {
@@ -33,11 +35,12 @@ bool backUpBeforeImport(const OverlayState& state) {
     const ProgressStore& progress = state.markers.progress;
     const std::filesystem::path copy =
         state.dataFolder / "backups" / (progress.backups.stem + "-before-import.json");
-    if (saveWholeFile(copy, progress.serialize())) {
+    const platform::WriteResult write = saveWholeFile(copy, progress.serialize());
+    if (write) {
         return true;
     }
-    logMessage("Import: %s could not be written; nothing imported",
-               toNarrow(copy.u16string()).c_str());
+    logMessage("Import: %s not written (%s); nothing imported", toNarrow(copy.u16string()).c_str(),
+               writeErrorText(write.error));
     return false;
 }
 
@@ -75,8 +78,10 @@ void mergeBatch(OverlayState& state, ImportBatch& batch) {
     }
     std::u16string text;
     if (imported > 0) {
-        const bool saved = !state.markers.progressUnsaved || state.markers.saveProgress();
-        if (saved) {
+        // A save that fails stays owed in the store's save policy, which tells the player and
+        // tries again; the files stay in import/ until the merge is on disk (importing them
+        // again adds nothing twice).
+        if (added == 0 || state.markers.saveProgress()) {
             for (const ImportFile& file : batch.files) {
                 if (file.read.ok && moveIntoDone(file.path, importFolder(state) / "done").empty()) {
                     logMessage("Import: %s could not be moved into import/done/",
@@ -87,8 +92,7 @@ void mergeBatch(OverlayState& state, ImportBatch& batch) {
         progressChanged(state);
         const StringTable& strings = state.strings;
         text =
-            !saved ? strings.translate("import.not_saved")
-            : imported == 1
+            imported == 1
                 ? formatWide(kToastUnits, strings.translate("import.toast"), added, importedName)
                 : formatWide(kToastUnits, strings.translate("import.toast_files"), added, imported);
     }
@@ -132,10 +136,13 @@ bool switchProgressSlot(OverlayState& state, int32_t slot) {
 void exportCurrentSlot(OverlayState& state) {
     const ExportResult result =
         exportProgress(state.markers, state.dataFolder / "exports", platform::localDate());
+    const StringTable& strings = state.strings;
     showToast(state,
               result.written
-                  ? formatWide(kToastUnits, state.strings.translate("export.toast"), result.stem)
-                  : state.strings.translate("export.failed"),
+                  ? formatWide(kToastUnits, strings.translate("export.toast"), result.stem)
+                  : formatWide(kToastUnits, strings.translate("save.not_saved_ls_ls"),
+                               result.failedFile.filename().u16string(),
+                               strings.translate(saveReasonKey(result.error))),
               kTransferToastSeconds);
 }
 

@@ -11,8 +11,8 @@ namespace kmap {
 // How often the waiting import files are counted while the Settings tab is shown.
 inline constexpr double kImportScanSeconds = 2.0;
 
-// Switches to `slot`: the current slot is saved first when it has unsaved changes (when that
-// fails the switch does not happen, "slot.not_saved"), then the slot's file is read, and the
+// Switches to `slot`: the current slot's owed save is written first (when that fails again
+// the switch does not happen, "slot.not_saved"), then the slot's file is read, and the
 // pins, clusters, tracker, banner, route and search follow the new set at once (the minimap
 // blips within a second). Toasts "slot.toast" with the slot and its count, or
 // "slot.unreadable". True when switched; the caller saves progress_slot.
@@ -26,10 +26,10 @@ void exportCurrentSlot(OverlayState& state);
 void requestImport(OverlayState& state);
 
 // The frame step: merges a finished read (the slot is copied to
-// backups/<stem>-before-import.json first; the merge only adds; each file read is moved into
-// import/done/; a toast says what changed and names the files that could not be read, which
-// stay where they are), and counts the waiting files every kImportScanSeconds while the
-// Settings tab is open.
+// backups/<stem>-before-import.json first; the merge only adds and is saved at once; each file
+// read is moved into import/done/ once the merge is on disk; a toast says what changed and names
+// the files that could not be read, which stay where they are), and counts the waiting files every
+// kImportScanSeconds while the Settings tab is open.
 void progressImportStep(OverlayState& state, double nowSeconds);
 
 }  // namespace kmap

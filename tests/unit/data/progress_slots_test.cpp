@@ -79,30 +79,23 @@ TEST(ProgressSlots, SwitchingLoadsTheOtherSetAndCountsAndLeavesEachFileAsItWas) 
     EXPECT_FALSE(std::filesystem::exists(s.folder / "progress-4.json"));
 }
 
-TEST(ProgressSlots, APendingSaveIsWrittenToItsOwnSlotBeforeTheSwitch) {
-    SlotFolder s(1);
-    EXPECT_EQ(s.store.markCollected({"mg:100", "mg:101"}, false), 2);
-    EXPECT_TRUE(s.store.progressUnsaved);
-    ASSERT_TRUE(s.switchTo(2).switched);
-    EXPECT_FALSE(s.store.progressUnsaved);
-    ProgressStore slot1;
-    ASSERT_TRUE(slot1.load(s.folder / "progress.json"));
-    EXPECT_EQ(slot1.collected, (KeySet{"mg:100", "mg:101"}));
-    EXPECT_FALSE(std::filesystem::exists(s.folder / "progress-2.json"));
-}
-
-TEST(ProgressSlots, ASlotWhoseChangesCannotBeSavedIsNotLeft) {
+// A save the policy still owes (the file could not be written) belongs to its own slot.
+TEST(ProgressSlots, AnOwedSaveIsWrittenToItsOwnSlotBeforeTheSwitchAndHoldsItUntilThen) {
     SlotFolder s(1, R"({"collected":["mg:100"]})");
     testing::setReadOnly(s.folder / "progress.json", true);
     EXPECT_EQ(s.store.markCollected({"mg:101"}, true), 1);
-    EXPECT_TRUE(s.store.progressUnsaved);
+    EXPECT_TRUE(s.store.progressSave.owed());
     EXPECT_FALSE(s.switchTo(2).switched);
     EXPECT_EQ(s.store.progressSlot, 1);
     EXPECT_EQ(s.store.progress.path, s.folder / "progress.json");
     EXPECT_EQ(s.store.progress.collected, (KeySet{"mg:100", "mg:101"}));
     testing::setReadOnly(s.folder / "progress.json", false);
-    EXPECT_TRUE(s.switchTo(2).switched);
-    EXPECT_NE(readFile(s.folder / "progress.json").find("\"mg:101\""), std::string::npos);
+    ASSERT_TRUE(s.switchTo(2).switched);
+    EXPECT_FALSE(s.store.progressSave.owed());
+    ProgressStore slot1;
+    ASSERT_TRUE(slot1.load(s.folder / "progress.json"));
+    EXPECT_EQ(slot1.collected, (KeySet{"mg:100", "mg:101"}));
+    EXPECT_FALSE(std::filesystem::exists(s.folder / "progress-2.json"));
 }
 
 TEST(ProgressSlots, ADamagedSlotStartsEmptyAndIsKeptBeforeItsFirstSave) {
@@ -152,7 +145,6 @@ TEST(ProgressSlots, MergeOnlyAddsAndKeepsTheCounts) {
     EXPECT_EQ(s.store.progress.collected, (KeySet{"mg:100", "mg:101", "gs:777"}));
     EXPECT_EQ(s.collected(kSourceMapGenie), 2);
     EXPECT_EQ(s.collected(kSourceGamersky), 0);  // gs:777 names no loaded marker
-    EXPECT_TRUE(s.store.progressUnsaved);
     EXPECT_EQ(s.store.mergeCollected({}), 0);
 }
 

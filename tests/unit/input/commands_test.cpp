@@ -7,6 +7,8 @@
 
 #include "core/log.h"
 #include "input_fixture.h"
+#include "log_capture.h"
+#include "ui/save_notices.h"
 
 namespace kmap {
 namespace {
@@ -335,6 +337,75 @@ TEST_F(Commands, AFailedSettingsWriteKeepsTheChangeInMemory) {
     EXPECT_TRUE(state->settings.show_nearby_hud);
     EXPECT_EQ(state->toastText, u"Nearby Collectibles HUD: ON");
     EXPECT_FALSE(std::filesystem::exists(state->settingsPath));
+}
+
+// A collect from the card or its hotkey, and a settings change, whose file is read-only: the
+// change stays, the player is told once with the file and the reason, and the file is written
+// as soon as it can be.
+TEST_F(Commands, AChangeWhoseFileIsReadOnlyIsToldOnceAndSavedOnceWritable) {
+    struct Case {
+        const char* name;
+        std::function<std::filesystem::path()> file;
+        std::function<void()> change;
+        std::function<bool()> onDisk;
+    };
+    const Case cases[] = {
+        {"progress.json", [this] { return state->markers.progress.path; },
+         [this] {
+             state->pinned = pin(10, 10);
+             run(CommandId::ToggleCollected);
+         },
+         [this] {
+             return readFile(state->markers.progress.path).find("mg:") != std::string::npos;
+         }},
+        {"KarvonaNativeMap.ini", [this] { return state->settingsPath; },
+         [this] { run(CommandId::NearbyHud); }, [this] { return saved().show_nearby_hud; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double now = 50.0;
+        for (PendingSave* save : playerSaves(*state)) {
+            save->clock = [&now] { return now; };
+        }
+        const std::filesystem::path file = c.file();
+        std::ofstream(file) << "{}";
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read,
+                                     std::filesystem::perm_options::replace);
+        test::LogCapture log;
+        c.change();
+        tellAndRetrySaves(*state);
+        EXPECT_EQ(state->toastText, toWide(std::string(c.name) + " not saved: read-only"));
+        const std::string told = "KarvonaNativeMap: " + std::string(c.name) +
+                                 " not saved (read-only). The change is kept and saved as soon "
+                                 "as the file can be written.";
+        EXPECT_EQ(log.countContaining(told), 1u);
+        now += 5.0;
+        tellAndRetrySaves(*state);
+        EXPECT_EQ(log.countContaining(told), 1u);
+        EXPECT_FALSE(c.onDisk());
+
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        now += 30.0;
+        tellAndRetrySaves(*state);
+        EXPECT_TRUE(c.onDisk());
+        EXPECT_EQ(state->toastText, toWide(std::string(c.name) + " saved again"));
+        EXPECT_EQ(log.countContaining(std::string(c.name) + " saved again"), 1u);
+    }
+}
+
+// A save still owed when the overlay stops gets a last try, whatever its pause.
+TEST_F(Commands, AnOwedSaveGetsALastTryWhenTheOverlayStops) {
+    std::ofstream(state->settingsPath) << "menu_key=N\n";
+    std::filesystem::permissions(state->settingsPath, std::filesystem::perms::owner_read,
+                                 std::filesystem::perm_options::replace);
+    run(CommandId::NearbyHud);
+    EXPECT_TRUE(state->settingsSave.owed());
+    std::filesystem::permissions(state->settingsPath, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    lastTryOfOwedSaves(*state);
+    EXPECT_FALSE(state->settingsSave.owed());
+    EXPECT_TRUE(saved().show_nearby_hud);
 }
 
 }  // namespace

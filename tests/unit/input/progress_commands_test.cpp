@@ -80,6 +80,12 @@ TEST_F(ProgressRows, ExportWritesBothFilesNamedWithTheSlotAndTheDay) {
     EXPECT_EQ(readFile(folder / "exports" / (stem + ".json")), R"({"collected":["mg:2"]})");
     EXPECT_NE(readFile(folder / "exports" / (stem + ".csv")).find("mg:2,mapgenie,,Vault,yes"),
               std::string::npos);
+
+    // A file where the folder should be: the toast names the file and the reason.
+    std::filesystem::remove_all(folder / "exports");
+    write(folder / "exports", "in the way");
+    run(CommandId::ExportProgress);
+    EXPECT_EQ(state->toastText, u"" + toWide(stem) + u".json not saved: cannot be written");
 }
 
 TEST_F(ProgressRows, ImportMergesTheDroppedFilesMovesThemAndNamesTheUnreadable) {
