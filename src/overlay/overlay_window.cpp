@@ -36,7 +36,8 @@ void removeStaleTemporaries(const std::filesystem::path& folder) {
     const size_t removed = platform::removeStaleTemporaries(folder) +
                            platform::removeStaleTemporaries(folder / "backups");
     if (removed > 0) {
-        logMessage("Removed %zu temporary file(s) left by an interrupted save", removed);
+        logMessage("Removed %u temporary file(s) left by an interrupted save",
+                   static_cast<unsigned>(removed));
     }
 }
 
@@ -299,6 +300,7 @@ void OverlayWindow::trackGameWindow() {
     tracking.mapOpen = state.mapView.open;
     tracking.menuOpen = state.menuOpen;
     tracking.showNearbyHud = state.settings.show_nearby_hud;
+    tracking.routeOn = state.route.active;
     tracking.toastShowing = state.toastTimeLeft > 0.0;
     tracking.visible = visible;
     tracking.width = device.width;

@@ -86,6 +86,7 @@ struct OverlayState {
     Rect menuListRect;
     Rect cardRect;
     Rect trackerRect;
+    Rect nearbyHudRect;  // zero when the nearby HUD was not drawn this frame
     bool menuOpen = false;
     MenuTab menuTab = MenuTab::Filters;
     float mouseX = 0.0f;

@@ -35,10 +35,10 @@ TEST(CommandCycles, StepForwardFromTheNearestStep) {
           Case{2.0f, 1.25f}, Case{0.84f, 1.0f}, Case{1.16f, 1.5f}, Case{1.14f, 1.25f}}) {
         EXPECT_FLOAT_EQ(nextIconScale(c.value), c.next) << "icon scale " << c.value;
     }
-    // 0.94 is near 0.92 and 1.0: the larger step counts.
+    // The default 0.94 is a step of its own; 0.92 (near 0.94 and 1.0) takes the larger step.
     for (const Case& c :
-         {Case{0.94f, 0.6f}, Case{0.6f, 0.78f}, Case{0.78f, 0.92f}, Case{0.92f, 1.0f},
-          Case{1.0f, 0.6f}, Case{0.4f, 1.0f}, Case{0.85f, 1.0f}}) {
+         {Case{0.94f, 1.0f}, Case{1.0f, 0.6f}, Case{0.6f, 0.78f}, Case{0.78f, 0.94f},
+          Case{0.92f, 0.6f}, Case{0.4f, 1.0f}, Case{0.85f, 0.94f}}) {
         EXPECT_FLOAT_EQ(nextOverlayOpacity(c.value), c.next) << "opacity " << c.value;
     }
     struct IntCase {
@@ -71,7 +71,7 @@ TEST_F(Commands, EverySettingCommandChangesItsValueAndSavesTheFile) {
         {43, [](const Settings& s) { return s.show_map_banner; }, nullptr},
         {44, [](const Settings& s) { return s.show_nearby_hud; }, u"Nearby Collectibles HUD: ON"},
         {45, [](const Settings& s) { return s.icon_scale == 1.25f; }, nullptr},
-        {46, [](const Settings& s) { return s.overlay_opacity == 0.6f; }, nullptr},
+        {46, [](const Settings& s) { return s.overlay_opacity == 1.0f; }, nullptr},
         {47, [](const Settings& s) { return s.sync_delay_ms == 35; },
          u"Motion sync delay: 35 ms (pins ahead: ], behind: [)"},
         {48, [](const Settings& s) { return s.sync_delay_ms == 45; },
