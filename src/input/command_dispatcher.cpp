@@ -15,6 +15,9 @@
 #include "i18n/interface_language.h"
 #include "model/search.h"
 #include "model/toast_message.h"
+#include "ui/frame.h"
+#include "model/progress_transfer.h"
+#include "ui/toast.h"
 
 namespace kmap {
 
@@ -274,6 +277,20 @@ void CommandDispatcher::runCommand(OverlayState& state, GameBridge& bridge,
                 std::clamp(settings.route_stops + (id == CommandId::RouteStopsUp ? 1 : -1),
                            kRouteStopsMin, kRouteStopsMax);
             saveSettings(state);
+            break;
+        case CommandId::ProgressSlot: {
+            const int32_t next = markers.progressSlot % kProgressSlots + 1;
+            if (switchProgressSlot(state, next)) {
+                settings.progress_slot = next;
+                saveSettings(state);
+            }
+            break;
+        }
+        case CommandId::ExportProgress:
+            exportCurrentSlot(state);
+            break;
+        case CommandId::ImportProgress:
+            requestImport(state);
             break;
         default:
             if (id >= CommandId::SearchTag0 && id <= CommandId::SearchTag4) {

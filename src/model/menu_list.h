@@ -15,7 +15,8 @@ inline constexpr CommandId kSettingRows[] = {
     CommandId::NearbyHud,        CommandId::SyncDelayUp,    CommandId::IconScale,
     CommandId::MarkerOpacity,    CommandId::OffsetXUp,      CommandId::OffsetYUp,
     CommandId::ResetCalibration, CommandId::ClusterPins,    CommandId::Route,
-    CommandId::RouteStopsUp,
+    CommandId::RouteStopsUp,     CommandId::ProgressSlot,   CommandId::ExportProgress,
+    CommandId::ImportProgress,
 };
 
 // Refills menuRows for menuTab: on Filters one row per group of the shown, loaded sources

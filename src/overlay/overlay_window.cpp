@@ -18,6 +18,7 @@
 #include "i18n/interface_language.h"
 #include "model/save_notices.h"
 #include "model/start_notices.h"
+#include "model/progress_transfer.h"
 
 namespace kmap {
 
@@ -148,6 +149,7 @@ void OverlayWindow::runThread() {
 bool OverlayWindow::loadData() {
     const std::filesystem::path dataSubfolder = state.dataFolder / "data";
     state.markers.progress.backups.enabled = state.settings.progress_backups;
+    state.markers.progressSlot = state.settings.progress_slot;
     state.markers.loadAll(state.dataFolder);
     if (state.markers.progress.restoredFrom) {
         state.restoredProgressDay = dateText(*state.markers.progress.restoredFrom);
@@ -241,6 +243,7 @@ void OverlayWindow::frameLoop() {
 void OverlayWindow::runFrame(double nowSeconds, double dt) {
     mapCam.update(nowSeconds, state.settings.sync_delay_ms, state.mapView);
     tellRestoredProgress(state);
+    progressImportStep(state, nowSeconds);
     if (bridge != nullptr) {
         bridge->mapOpen.store(state.mapView.open);
         runGameSync(state, gameSync, *bridge);
@@ -335,7 +338,7 @@ void OverlayWindow::setInteractive(bool on) {
     if (window.load() == nullptr) {
         return;
     }
-    shell::setInteractiveStyle(*shell, on, gameWindow);
+    shell::setInteractiveStyle(*shell, on, on ? nullptr : foregroundOnMenuClose());
     if (on) {
         visible = true;
     }
@@ -351,10 +354,15 @@ void OverlayWindow::restoreClickThrough() {
     if (bridge != nullptr) {
         bridge->overlayInteractive.store(false);
     }
-    shell::setInteractiveStyle(*shell, false, gameWindow);
+    shell::setInteractiveStyle(*shell, false, foregroundOnMenuClose());
+}
+
+WindowHandle OverlayWindow::foregroundOnMenuClose() const {
+    return kmap::foregroundOnMenuClose(shell::foregroundWindow(*shell), window.load(), gameWindow);
 }
 
 void OverlayWindow::shutdown() {
+    state.importer.finish();
     if (state.menuOpen) {
         restoreClickThrough();
     }

@@ -34,7 +34,8 @@ bool onScreen(const OverlayModel& state, float x, float y, float margin) {
 
 // One member as a plain pin at (x, y) (or, for the pinned and hovered marker, only its hit: the
 // pins layer draws those two last).
-void plainPin(const OverlayModel& state, FrameOutput& out, MarkerRef ref, float x, float y, const PinStyle& style) {
+void plainPin(const OverlayModel& state, FrameOutput& out, MarkerRef ref, float x, float y,
+              const PinStyle& style) {
     const Marker& marker =
         state.markers.databaseOf(ref.source).markers[static_cast<size_t>(ref.index)];
     const bool collected =
@@ -62,7 +63,8 @@ void memberPin(const OverlayModel& state, FrameOutput& out, MarkerRef ref, const
     }
 }
 
-void memberPins(const OverlayModel& state, FrameOutput& out, int32_t index, const PinStyle& style, Members which) {
+void memberPins(const OverlayModel& state, FrameOutput& out, int32_t index, const PinStyle& style,
+                Members which) {
     const ClusterCache& cache = state.clusters;
     if (which == Members::All) {
         const PinCluster& cluster = cache.clusters[static_cast<size_t>(index)];
@@ -115,8 +117,8 @@ void appendNumber(std::u16string& out, int64_t value) {
 }
 
 // A cluster's icon of its dominant category and its count badge.
-void drawCentre(const OverlayModel& state, FrameOutput& out, const PinCluster& cluster, int32_t count, float x, float y,
-                const PinStyle& style) {
+void drawCentre(const OverlayModel& state, FrameOutput& out, const PinCluster& cluster,
+                int32_t count, float x, float y, const PinStyle& style) {
     DrawList& list = out.drawList;
     const float radius = clusterDiscRadius(style.radius);
     const float alpha = style.alpha;
@@ -147,8 +149,8 @@ void drawCentre(const OverlayModel& state, FrameOutput& out, const PinCluster& c
     list.text(text, badge, TextStyle::Button, colorOf(kWhite, alpha));
 }
 
-void drawDisc(const OverlayModel& state, FrameOutput& out, const PinCluster& cluster, int32_t count, float x, float y,
-              const PinStyle& style) {
+void drawDisc(const OverlayModel& state, FrameOutput& out, const PinCluster& cluster, int32_t count,
+              float x, float y, const PinStyle& style) {
     DrawList& list = out.drawList;
     const float radius = clusterDiscRadius(style.radius);
     const float alpha = style.alpha;
@@ -217,8 +219,8 @@ void drawFan(const OverlayModel& state, FrameOutput& out, const PinCluster& clus
     }
 }
 
-void drawCountLabel(const OverlayModel& state, FrameOutput& out, const PinCluster& cluster, int32_t count, float x, float y,
-                    const PinStyle& style) {
+void drawCountLabel(const OverlayModel& state, FrameOutput& out, const PinCluster& cluster,
+                    int32_t count, float x, float y, const PinStyle& style) {
     std::u16string& text = out.layerScratch.line;
     formatWideInto(text, 200, state.strings.translate("cluster.markers_d"), count);
     for (int32_t s = 0; s < cluster.shareCount; ++s) {

@@ -75,9 +75,10 @@ void drawLayers(const OverlayModel& state, FrameOutput& out, const PlayerState& 
 void drawFrame(OverlayState& state, const PlayerState& player, float width, float height,
                const FrameLayers& layers) {
     decideFrame(state, player, width, height);
-    drawLayers(state, state, player, layers);
-    if (state.menuDrawn) {
-        state.menuScroll = state.drawnMenuScroll;
+    FrameOutput& frame = state;
+    drawLayers(state, frame, player, layers);
+    if (frame.menuDrawn) {
+        state.menuScroll = frame.drawnMenuScroll;
     }
 }
 

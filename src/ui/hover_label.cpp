@@ -42,8 +42,8 @@ Rect placeHoverLabel(float x, float y, float pinRadius, size_t textLength, float
     return box;
 }
 
-void queueHoverLabel(FrameOutput& out, std::u16string_view text, float x,
-                     float y, float pinRadius, uint8_t textOptions) {
+void queueHoverLabel(FrameOutput& out, std::u16string_view text, float x, float y, float pinRadius,
+                     uint8_t textOptions) {
     HoverLabel& label = out.layerScratch.hoverLabel;
     label.queued = true;
     label.text.assign(text);

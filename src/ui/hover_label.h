@@ -24,8 +24,8 @@ Rect placeHoverLabel(float x, float y, float pinRadius, size_t textLength, float
 
 // Leaves the hovered pin's or cluster's label for drawHoverLabel (the frame draws it after the
 // detail card). `textOptions` are the text's TextOption bits.
-void queueHoverLabel(FrameOutput& out, std::u16string_view text, float x, float y,
-                     float pinRadius, uint8_t textOptions = 0);
+void queueHoverLabel(FrameOutput& out, std::u16string_view text, float x, float y, float pinRadius,
+                     uint8_t textOptions = 0);
 // Draws the queued label clear of this frame's detail card and menu, then forgets it.
 void drawHoverLabel(const OverlayModel& state, FrameOutput& out);
 

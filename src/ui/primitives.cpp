@@ -22,8 +22,8 @@ void drawPin(DrawList& list, unsigned atlasMask, int32_t source, const Category*
     list.pin(x, y, radius, colorOf(rgb, alpha), flags, source == kSourceMapGenie ? 1 : 0, icon);
 }
 
-void drawButton(const OverlayModel& state, FrameOutput& out, CommandId id, const Rect& rect, std::u16string_view label,
-                bool active, bool hovered, uint32_t accent) {
+void drawButton(const OverlayModel& state, FrameOutput& out, CommandId id, const Rect& rect,
+                std::u16string_view label, bool active, bool hovered, uint32_t accent) {
     if (state.menuOpen) {
         out.buttonHits.push_back(ButtonHit{id, rect.left, rect.top, rect.right, rect.bottom});
     }
@@ -42,8 +42,8 @@ void drawButton(const OverlayModel& state, FrameOutput& out, CommandId id, const
     list.text(label, rect, TextStyle::Button, colorOf(200, 214, 234, 0.95f));
 }
 
-void drawCrosshair(const OverlayModel& state, FrameOutput& out, double worldX, double worldY, uint32_t color,
-                   float radius) {
+void drawCrosshair(const OverlayModel& state, FrameOutput& out, double worldX, double worldY,
+                   uint32_t color, float radius) {
     float x = 0.0f;
     float y = 0.0f;
     if (!projectToView(state, worldX, worldY, x, y)) {

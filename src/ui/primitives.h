@@ -20,11 +20,12 @@ void drawPin(DrawList& list, unsigned atlasMask, int32_t source, const Category*
              float y, float radius, bool collected, bool highlighted, float alpha);
 
 // A button; records its hit area only while the menu is open. `accent` is 0xRRGGBB.
-void drawButton(const OverlayModel& state, FrameOutput& out, CommandId id, const Rect& rect, std::u16string_view label,
-                bool active, bool hovered, uint32_t accent);
+void drawButton(const OverlayModel& state, FrameOutput& out, CommandId id, const Rect& rect,
+                std::u16string_view label, bool active, bool hovered, uint32_t accent);
 
 // A probe crosshair at a world point (no world offset); nothing when it does not project.
-void drawCrosshair(const OverlayModel& state, FrameOutput& out, double worldX, double worldY, uint32_t color, float radius);
+void drawCrosshair(const OverlayModel& state, FrameOutput& out, double worldX, double worldY,
+                   uint32_t color, float radius);
 
 // "%.0f m" below 1000 m, else "%.2f km".
 std::u16string formatDistance(double metres);
