@@ -27,8 +27,9 @@ ALLOWED = {
 # the bridge with its locks.
 CORE_HEADERS_ABOVE_GAME = {"bridge_values.h", "log.h", "host_api.h"}
 PLAIN_VALUE_LAYERS = {"model", "ui", "input"}
-# The input step consumes the bridge's key flags (the menu key the keyboard callback reports).
-CORE_HEADERS_FOR = {"input": {"game_bridge.h"}}
+# The input step consumes the bridge's key flags (the menu key the keyboard callback reports);
+# the settings rows' game-sync row sets the bridge's sync flag.
+CORE_HEADERS_FOR = {"input": {"game_bridge.h"}, "model": {"game_bridge.h"}}
 # The texts log what a language file gave through the core's log, and use nothing else of it.
 ONLY_CORE_HEADERS = {"i18n": {"log.h"}}
 

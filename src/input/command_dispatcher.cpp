@@ -17,50 +17,15 @@
 #include "model/toast_message.h"
 #include "ui/frame.h"
 #include "model/progress_transfer.h"
+#include "model/setting_rows.h"
 #include "ui/toast.h"
 
 namespace kmap {
 
 namespace {
 
-constexpr double kOffsetLimit = 500.0;
-constexpr double kOffsetStep = 10.0;
-constexpr int32_t kSyncDelayStepMs = 5;
-constexpr int32_t kSyncDelayMin = -50;
-constexpr int32_t kSyncDelayMax = 150;
-constexpr int32_t kSyncDelayDefault = 40;
-constexpr int32_t kRouteStopsMin = 2;
-constexpr int32_t kRouteStopsMax = 25;
-
-void toast(OverlayState& state, std::string_view key, double seconds = 2.4) {
-    showToast(state, state.strings.translate(key), seconds);
-}
-
-// The step a value stands at: the step it equals, else the larger of the steps within
-// `tolerance`, else `fallback`. Equal values come first: 0.94 is also within 0.08 of 1.0.
-template <size_t N>
-size_t stepOf(const std::array<float, N>& steps, float value, float tolerance, size_t fallback) {
-    for (size_t i = 0; i < N; ++i) {
-        if (value == steps[i]) {
-            return i;
-        }
-    }
-    size_t found = fallback;
-    for (size_t i = 0; i < N; ++i) {
-        if (std::fabs(value - steps[i]) <= tolerance) {
-            found = i;
-        }
-    }
-    return found;
-}
-
 const std::u16string& shownTitle(const Marker& marker) {
     return shownName(marker.localTitle, marker.displayTitle);
-}
-
-void saveThenToast(OverlayState& state, std::string_view key, double seconds = 2.4) {
-    saveSettings(state);
-    toast(state, key, seconds);
 }
 
 void showSource(OverlayState& state, DataSource source, std::string_view toastKey) {
@@ -68,22 +33,6 @@ void showSource(OverlayState& state, DataSource source, std::string_view toastKe
     state.searchDirty = true;
     state.menuScroll = 0.0f;
     saveThenToast(state, toastKey);
-}
-
-void flip(OverlayState& state, bool& setting) {
-    setting = !setting;
-    saveSettings(state);
-}
-
-void flipWithToast(OverlayState& state, bool& setting, std::string_view onKey,
-                   std::string_view offKey) {
-    setting = !setting;
-    saveThenToast(state, setting ? onKey : offKey);
-}
-
-void stepOffset(OverlayState& state, double& offset, double delta) {
-    offset = std::clamp(offset + delta, -kOffsetLimit, kOffsetLimit);
-    saveSettings(state);
 }
 
 void showTab(OverlayState& state, MenuTab tab) {
@@ -94,38 +43,11 @@ void showTab(OverlayState& state, MenuTab tab) {
 
 }  // namespace
 
-float nextIconScale(float value) {
-    static constexpr std::array<float, 4> steps = {0.75f, 1.0f, 1.25f, 1.5f};
-    return steps[(stepOf(steps, value, 0.1f, 1) + 1) % steps.size()];
-}
-
-float nextOverlayOpacity(float value) {
-    // The default opacity (0.94) is one of the steps, so the menu can always return to it.
-    static constexpr std::array<float, 4> steps = {0.6f, 0.78f, 0.94f, 1.0f};
-    return steps[(stepOf(steps, value, 0.08f, 2) + 1) % steps.size()];
-}
-
-int32_t nextMinimapBlips(int32_t value) {
-    if (value < 5) {
-        return 5;
-    }
-    if (value < 10) {
-        return 10;
-    }
-    if (value < 20) {
-        return 20;
-    }
-    return 0;
-}
-
-bool saveSettings(OverlayState& state) {
-    // A failure keeps the change in force and the save owed; the frame's save step tells the
-    // player and tries again.
-    return static_cast<bool>(state.settingsSave.saveNow());
-}
-
 void CommandDispatcher::runCommand(OverlayState& state, GameBridge& bridge,
                                    const PlayerState& player, CommandId id) {
+    if (runSettingCommand(state, bridge, player, id)) {
+        return;
+    }
     Settings& settings = state.settings;
     MarkerStore& markers = state.markers;
     switch (id) {
@@ -144,11 +66,8 @@ void CommandDispatcher::runCommand(OverlayState& state, GameBridge& bridge,
             showTab(state, MenuTab::Settings);
             break;
         case CommandId::LanguageButton:
-        case CommandId::LanguageRow:
-            // The toast is taken after the reload, so that it speaks the new language.
-            setLanguage(state,
-                        nextLanguage(state.dataFolder / "data" / "lang", settings.ui_language));
-            toast(state, "language.toast");
+            // The header's language button does what the Settings tab's language row does.
+            runSettingCommand(state, bridge, player, CommandId::LanguageRow);
             break;
         case CommandId::SourceGamersky:
             showSource(state, DataSource::Gamersky, "input.data_source_gamersky_zh");
@@ -174,10 +93,7 @@ void CommandDispatcher::runCommand(OverlayState& state, GameBridge& bridge,
                                                     : "input.all_markers_hidden");
             break;
         case CommandId::UnseenPreset:
-        case CommandId::HideCollected:
-            state.searchDirty = true;
-            flipWithToast(state, settings.hide_collected, "input.hiding_collected_markers",
-                          "input.showing_collected_markers");
+            runSettingCommand(state, bridge, player, CommandId::HideCollected);
             break;
         case CommandId::SearchBox:
             state.menuTab = MenuTab::Search;
@@ -200,97 +116,6 @@ void CommandDispatcher::runCommand(OverlayState& state, GameBridge& bridge,
             break;
         case CommandId::Calibrate:
             calibrate(state, player);
-            break;
-        case CommandId::OverlayEnabled:
-            flipWithToast(state, settings.overlay_enabled, "input.native_map_overlay_on",
-                          "input.native_map_overlay_hidden");
-            break;
-        case CommandId::DetailOnHover:
-            flip(state, settings.show_detail_on_hover);
-            break;
-        case CommandId::MapBanner:
-            flip(state, settings.show_map_banner);
-            break;
-        case CommandId::NearbyHud:
-            flipWithToast(state, settings.show_nearby_hud, "input.nearby_collectibles_hud_on",
-                          "input.nearby_collectibles_hud_off");
-            break;
-        case CommandId::IconScale:
-            settings.icon_scale = nextIconScale(settings.icon_scale);
-            saveSettings(state);
-            break;
-        case CommandId::MarkerOpacity:
-            settings.overlay_opacity = nextOverlayOpacity(settings.overlay_opacity);
-            saveSettings(state);
-            break;
-        case CommandId::SyncDelayDown:
-        case CommandId::SyncDelayUp:
-            adjustSyncDelay(state, id == CommandId::SyncDelayUp ? 1 : -1);
-            break;
-        case CommandId::OffsetXDown:
-        case CommandId::OffsetXUp:
-            stepOffset(state, settings.offset_wx,
-                       id == CommandId::OffsetXUp ? kOffsetStep : -kOffsetStep);
-            break;
-        case CommandId::OffsetYDown:
-        case CommandId::OffsetYUp:
-            stepOffset(state, settings.offset_wy,
-                       id == CommandId::OffsetYUp ? kOffsetStep : -kOffsetStep);
-            break;
-        case CommandId::ResetCalibration:
-            settings.offset_wx = 0.0;
-            settings.offset_wy = 0.0;
-            settings.sync_delay_ms = kSyncDelayDefault;
-            saveThenToast(state, "input.reset_world_offset_0_0_sync");
-            break;
-        case CommandId::Tracker:
-            flip(state, settings.show_tracker);
-            break;
-        case CommandId::TrackerPosition:
-            // A tracker moved by hand first goes back to its corner; only then do the corners
-            // turn.
-            if (settings.tracker_x < 0.0f || settings.tracker_y < 0.0f) {
-                settings.tracker_corner = (std::clamp(settings.tracker_corner, 0, 3) + 1) % 4;
-            }
-            settings.tracker_x = -1.0f;
-            settings.tracker_y = -1.0f;
-            saveSettings(state);
-            break;
-        case CommandId::GameSync:
-            settings.game_sync = !settings.game_sync;
-            bridge.syncEnabled.store(settings.game_sync);
-            saveSettings(state);
-            break;
-        case CommandId::MinimapBlips:
-            settings.minimap_blips = nextMinimapBlips(settings.minimap_blips);
-            saveSettings(state);
-            break;
-        case CommandId::ClusterPins:
-            flip(state, settings.cluster_pins);
-            break;
-        case CommandId::Route:
-            toggleRoute(state, player);
-            break;
-        case CommandId::RouteStopsDown:
-        case CommandId::RouteStopsUp:
-            settings.route_stops =
-                std::clamp(settings.route_stops + (id == CommandId::RouteStopsUp ? 1 : -1),
-                           kRouteStopsMin, kRouteStopsMax);
-            saveSettings(state);
-            break;
-        case CommandId::ProgressSlot: {
-            const int32_t next = markers.progressSlot % kProgressSlots + 1;
-            if (switchProgressSlot(state, next)) {
-                settings.progress_slot = next;
-                saveSettings(state);
-            }
-            break;
-        }
-        case CommandId::ExportProgress:
-            exportCurrentSlot(state);
-            break;
-        case CommandId::ImportProgress:
-            requestImport(state);
             break;
         default:
             if (id >= CommandId::SearchTag0 && id <= CommandId::SearchTag4) {
@@ -384,24 +209,6 @@ void CommandDispatcher::teleportSelected(OverlayState& state, GameBridge& bridge
     }
 }
 
-void CommandDispatcher::toggleRoute(OverlayState& state, const PlayerState& player) {
-    RouteState& route = state.route;
-    route.active = !route.active;
-    route.planned = false;
-    route.stops.clear();
-    if (!route.active) {
-        toast(state, "input.route_off");
-        return;
-    }
-    updateRoute(state, player);
-    logMessage("Route on: %u stops, %.0f m", static_cast<unsigned>(route.stops.size()),
-               routeTotalLength(state, player));
-    showToast(
-        state,
-        formatWide(120, state.strings.translate("input.route_on_zu_stops"), route.stops.size()),
-        2.4);
-}
-
 void CommandDispatcher::calibrate(OverlayState& state, const PlayerState& player) {
     const MarkerRef selected = selectedMarker(state);
     if (!player.valid || selected.index < 0) {
@@ -415,29 +222,6 @@ void CommandDispatcher::calibrate(OverlayState& state, const PlayerState& player
     state.settings.offset_wx = std::clamp(player.x - marker->wx, -kOffsetLimit, kOffsetLimit);
     state.settings.offset_wy = std::clamp(player.y - marker->wy, -kOffsetLimit, kOffsetLimit);
     saveThenToast(state, "input.offset_aligned_to_current_player_position", 2.8);
-}
-
-void CommandDispatcher::adjustSyncDelay(OverlayState& state, int32_t steps) {
-    if (steps == 0) {
-        return;
-    }
-    const int64_t delay = static_cast<int64_t>(state.settings.sync_delay_ms) +
-                          static_cast<int64_t>(kSyncDelayStepMs) * steps;
-    state.settings.sync_delay_ms =
-        static_cast<int32_t>(std::clamp<int64_t>(delay, kSyncDelayMin, kSyncDelayMax));
-    saveSettings(state);
-    showToast(state,
-              formatWide(160, state.strings.translate("input.motion_sync_delay_d_ms_pins"),
-                         state.settings.sync_delay_ms),
-              2.4);
-}
-
-bool CommandDispatcher::setLanguage(OverlayState& state, std::string_view code) {
-    state.settings.ui_language = std::string(code);
-    loadInterfaceLanguage(state.strings, state.dataFolder / "data" / "lang", code);
-    state.markers.applyMarkerTexts(state.dataFolder / "data", code);
-    state.searchDirty = true;
-    return saveSettings(state);
 }
 
 }  // namespace kmap

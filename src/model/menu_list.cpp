@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/search.h"
+#include "model/setting_rows.h"
 
 namespace kmap {
 
@@ -60,10 +61,10 @@ void buildMenuRows(OverlayModel& state, const PlayerState& player) {
             }
             break;
         case MenuTab::Settings:
-            for (CommandId id : kSettingRows) {
+            for (const SettingRow& setting : settingRows()) {
                 MenuRow row;
                 row.kind = RowKind::SettingRow;
-                row.settingId = id;
+                row.settingId = setting.id;
                 rows.push_back(row);
             }
             break;

@@ -7,22 +7,10 @@
 
 namespace kmap {
 
-// The settings rows in list order.
-inline constexpr CommandId kSettingRows[] = {
-    CommandId::LanguageRow,      CommandId::OverlayEnabled, CommandId::DetailOnHover,
-    CommandId::HideCollected,    CommandId::MapBanner,      CommandId::Tracker,
-    CommandId::TrackerPosition,  CommandId::GameSync,       CommandId::MinimapBlips,
-    CommandId::NearbyHud,        CommandId::SyncDelayUp,    CommandId::IconScale,
-    CommandId::MarkerOpacity,    CommandId::OffsetXUp,      CommandId::OffsetYUp,
-    CommandId::ResetCalibration, CommandId::ClusterPins,    CommandId::Route,
-    CommandId::RouteStopsUp,     CommandId::ProgressSlot,   CommandId::ExportProgress,
-    CommandId::ImportProgress,
-};
-
 // Refills menuRows for menuTab: on Filters one row per group of the shown, loaded sources
 // (Gamersky first) and one per category of each unfolded group; on Search one row per result,
 // running the search first when searchDirty is set (and clearing it); on Settings one row per
-// entry of kSettingRows. Clamps selectedRow into the rows (0 without rows).
+// row of settingRows() (model/setting_rows.h). Clamps selectedRow into the rows (0 without rows).
 void buildMenuRows(OverlayModel& state, const PlayerState& player);
 
 }  // namespace kmap

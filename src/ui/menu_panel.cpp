@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "i18n/format.h"
 #include "model/view_geometry.h"
 #include "ui/primitives.h"
 #include "ui/layers.h"

@@ -1,25 +1,15 @@
 #pragma once
-// The rows of the menu list: what each kind draws in its cell, and the values of the settings
-// rows. Used by the menu panel; overlay thread only.
+// The rows of the menu list: what each kind draws in its cell (a settings row's label and value
+// come from its entry of model/setting_rows.h). Used by the menu panel; overlay thread only.
 
 #include <string>
 
 #include "core/bridge_values.h"
 #include "model/menu_list.h"
+#include "model/setting_rows.h"
 #include "ui/frame_output.h"
 
 namespace kmap {
-
-// What a settings row shows on its right.
-struct SettingValue {
-    bool highlighted = false;
-    CommandId minus = CommandId::None;  // with minus and plus buttons: the minus command
-};
-
-// The label key of a settings row ("" for an id that is no settings row).
-const char* settingLabelKey(CommandId id);
-// Writes the row's value text into `out` and says how it is shown.
-SettingValue settingValue(const OverlayModel& state, CommandId id, std::u16string& out);
 
 // Draws the content of row `row` in its cell; `list` is the list rectangle (the minus and plus
 // buttons of a settings row are drawn only when the row lies wholly inside it).
@@ -29,7 +19,5 @@ void drawMenuRow(const OverlayModel& state, FrameOutput& out, const PlayerState&
 // A reusable text buffer for composing one drawn text at a time (its storage is kept, so a warm
 // frame does not allocate). Overlay thread only.
 std::u16string& menuTextBuffer();
-// Appends an ASCII text (formatted numbers) to a UTF-16 text.
-void appendAscii(std::u16string& out, const char* text);
 
 }  // namespace kmap

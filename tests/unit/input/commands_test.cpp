@@ -158,12 +158,12 @@ TEST_F(Commands, SyncDelayStepsStopAt150AndTheToastShowsTheValue) {
     EXPECT_EQ(state->settings.sync_delay_ms, 150);
     EXPECT_EQ(saved().sync_delay_ms, 150);
     EXPECT_EQ(state->toastText, u"Motion sync delay: 150 ms (pins ahead: ], behind: [)");
-    input.adjustSyncDelay(*state, -100);
+    adjustSyncDelay(*state, -100);
     EXPECT_EQ(state->settings.sync_delay_ms, -50);
     // No steps: nothing, not even a save.
     std::filesystem::remove(state->settingsPath);
     state->toastText.clear();
-    input.adjustSyncDelay(*state, 0);
+    adjustSyncDelay(*state, 0);
     EXPECT_FALSE(std::filesystem::exists(state->settingsPath));
     EXPECT_TRUE(state->toastText.empty());
 }

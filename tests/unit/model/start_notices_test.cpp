@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "ui_fixture.h"
+#include "../ui/ui_fixture.h"
 
 namespace kmap {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/utf.h"
-#include "ui/menu_rows.h"
-#include "ui_fixture.h"
+#include "model/menu_list.h"
+#include "../ui/ui_fixture.h"
 
 namespace kmap {
 namespace {
