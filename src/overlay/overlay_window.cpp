@@ -108,7 +108,7 @@ bool OverlayWindow::stop(bool detach) {
         shell::postClose(window.load());
     }
     if (detach) {
-        return thread.stopForUnload(kUnloadWaitMs);
+        return thread.stopForUnload(creatingDevice.load() ? kUnloadWaitCreatingMs : kUnloadWaitMs);
     }
     thread.join();
     return true;
@@ -129,7 +129,13 @@ void OverlayWindow::threadMain() {
 
 void OverlayWindow::runThread() {
     input.interactiveCallback = [this](bool on) { setInteractive(on); };
-    if (!loadData() || !createWindowAndDevice()) {
+    if (!loadData()) {
+        return;
+    }
+    creatingDevice = true;
+    const bool created = createWindowAndDevice();
+    creatingDevice = false;
+    if (!created) {
         return;
     }
     frameLoop();
@@ -263,7 +269,9 @@ void OverlayWindow::runFrame(double nowSeconds, double dt) {
               static_cast<float>(device.height) * 96.0f / device.dpi);
     const FrameResult result = shell::drawAndPresent(*shell, state.drawList);
     if (result == FrameResult::DeviceLost) {
+        creatingDevice = true;
         shell::createDevice(*shell, device.width, device.height, state.dataFolder);
+        creatingDevice = false;
         state.atlasMask = shell::atlasMask(*shell);
     }
 }

@@ -50,8 +50,15 @@ public:
     // there is no thread.
     bool stop(bool detach);
 
-    // The bound of an unload's wait for the overlay thread.
-    static constexpr uint32_t kUnloadWaitMs = 500;
+    // The bound of an unload's wait for the overlay thread; the wait ends when the thread
+    // reports its end (about 0.1 s). Under Wine each hiding of a window that has been the
+    // active one (the overlay's, after the menu was open) waits 2 s for a window manager to
+    // confirm it, the whole 2 s on a bare X server, and the shutdown may hide it twice.
+    static constexpr uint32_t kUnloadWaitMs = 5000;
+    // The bound while the thread creates its device stack: the creation loads libraries, which
+    // waits for the loader lock that the unload holds, so a longer wait would only freeze the
+    // game.
+    static constexpr uint32_t kUnloadWaitCreatingMs = 250;
 
     // The window procedure's WM_CLOSE: the frame loop ends at its next check.
     void windowClosing() { running.store(false); }
@@ -108,6 +115,7 @@ private:
 
     std::atomic<bool> running{false};
     std::atomic<bool> threadExited{true};
+    std::atomic<bool> creatingDevice{false};
     platform::PluginThread thread;
 };
 

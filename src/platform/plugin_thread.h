@@ -40,10 +40,14 @@ public:
     // A thread is held: started and neither joined nor stopped.
     bool held() const { return state_ != nullptr; }
 
-    // For the unload, under the loader lock: waits at most `milliseconds` for the body to
-    // return and lets the thread end. True when the thread has ended or is ending without running
-    // any more of the plug-in's code; false when it was given up (see above). Either way no
-    // thread is held afterwards.
+    // A thread that has not begun its body yet waits for the loader lock to begin at all: an
+    // unload waits at most this long for it.
+    static constexpr uint32_t kNotBegunWaitMs = 250;
+
+    // For the unload, under the loader lock: waits at most `milliseconds` (kNotBegunWaitMs for
+    // a thread that has not begun) for the body to return and lets the thread end. True when the
+    // thread has ended or is ending without running any more of the plug-in's code; false when it
+    // was given up (see above). Either way no thread is held afterwards.
     [[nodiscard]] bool stopForUnload(uint32_t milliseconds);
 
     // Waits for the body to return and for the thread to end. Never under the loader lock.

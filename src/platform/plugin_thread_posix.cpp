@@ -1,5 +1,6 @@
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -22,12 +23,14 @@ struct PluginThread::State {
     std::mutex mutex;
     std::condition_variable changed;
     std::atomic<int> phase{kRunning};
+    std::atomic<bool> begun{false};  // the body has been entered
 };
 
 namespace {
 
 void* threadStart(void* parameter) {
     auto* state = static_cast<PluginThread::State*>(parameter);
+    state->begun.store(true);
     state->body(state->context);
     bool givenUp = false;
     {
@@ -68,6 +71,9 @@ bool PluginThread::stopForUnload(uint32_t milliseconds) {
         return true;
     }
     state_ = nullptr;
+    if (!state->begun.load()) {
+        milliseconds = std::min(milliseconds, kNotBegunWaitMs);
+    }
     {
         std::unique_lock lock(state->mutex);
         const bool returned =
