@@ -50,7 +50,11 @@ bool takesSource(DataSource setting, int32_t source) {
 
 }  // namespace
 
-MarkerStore::MarkerStore() {
+MarkerStore::MarkerStore()
+    : progressSave(progress.path, [this] {
+          const std::lock_guard<std::mutex> lock(progress.saveMutex);
+          return progress.save(progress.path);
+      }) {
     databases[0].source = kSourceGamersky;
     databases[1].source = kSourceMapGenie;
 }
@@ -170,9 +174,8 @@ void MarkerStore::buildKeyIndex() {
     }
 }
 
-bool MarkerStore::saveProgress() {
-    const std::lock_guard<std::mutex> lock(progress.saveMutex);
-    return progress.save(progress.path);
+platform::WriteResult MarkerStore::saveProgress() {
+    return progressSave.saveNow();
 }
 
 bool MarkerStore::toggleCollected(MarkerRef ref) {
