@@ -88,7 +88,7 @@ std::filesystem::path pluginFolder(void* module);
 // separators ('\\' and '/') before it, keeping a root ("/", "C:\\"), and appends "KarvonaMap".
 std::u16string pluginFolderBeside(std::u16string_view moduleFileName);
 
-// Called by processDetach on unload to stop the overlay with the bounded detach wait; true when
+// Called by processDetach on unload to stop the overlay with the unload's bounded wait; true when
 // every thread the overlay started has stopped, false when one was given up. The overlay
 // installs it; until then nothing is called. Not thread-safe against a concurrent detach:
 // install it before the overlay thread starts.
