@@ -20,8 +20,7 @@ void appendFormatted(std::u16string& out, const char* format, auto... values) {
     appendAscii(out, buffer);
 }
 
-bool translated(const OverlayModel& state, const char* key, bool highlighted,
-                std::u16string& out) {
+bool translated(const OverlayModel& state, const char* key, bool highlighted, std::u16string& out) {
     out = state.strings.translate(key);
     return highlighted;
 }
@@ -46,7 +45,8 @@ bool languageValue(const OverlayModel& state, std::u16string& out) {
 void nextLanguageRow(SettingCommand& command) {
     OverlayModel& state = command.state;
     // The toast is taken after the reload, so that it speaks the new language.
-    setLanguage(state, nextLanguage(state.dataFolder / "data" / "lang", state.settings.ui_language));
+    setLanguage(state,
+                nextLanguage(state.dataFolder / "data" / "lang", state.settings.ui_language));
     toast(state, "language.toast");
 }
 
@@ -187,8 +187,7 @@ void nextProgressSlotRow(SettingCommand& command) {
 }
 
 // The import row counts the files waiting ("Import 2 files"); every other label is fixed.
-const std::u16string& importLabel(const OverlayModel& state) {
-    thread_local std::u16string label;
+void importLabel(const OverlayModel& state, std::u16string& label) {
     if (state.importWaiting == 1) {
         label = state.strings.translate("ui.import_one_file");
     } else if (state.importWaiting > 0) {
@@ -196,7 +195,6 @@ const std::u16string& importLabel(const OverlayModel& state) {
     } else {
         label = state.strings.translate("ui.import_no_files");
     }
-    return label;
 }
 
 // clang-format off
@@ -261,13 +259,18 @@ SettingValue settingValue(const OverlayModel& state, CommandId id, std::u16strin
     return value;
 }
 
-const std::u16string& settingLabel(const OverlayModel& state, CommandId id) {
-    static const std::u16string kNone;
+const std::u16string& settingLabel(const OverlayModel& state, CommandId id,
+                                   std::u16string& buffer) {
     const SettingRow* row = settingRowOf(id);
     if (row == nullptr) {
-        return kNone;
+        buffer.clear();
+        return buffer;
     }
-    return row->label != nullptr ? row->label(state) : state.strings.translate(row->labelKey);
+    if (row->label == nullptr) {
+        return state.strings.translate(row->labelKey);
+    }
+    row->label(state, buffer);
+    return buffer;
 }
 
 bool runSettingCommand(OverlayModel& state, GameBridge& bridge, const PlayerState& player,

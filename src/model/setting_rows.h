@@ -32,8 +32,8 @@ struct SettingRow {
     bool (*value)(const OverlayModel& state, std::u16string& out);
     void (*action)(SettingCommand& command);
     CommandId minus = CommandId::None;  // the minus command of a row with minus and plus
-    // The label where it is not the fixed text of labelKey.
-    const std::u16string& (*label)(const OverlayModel& state) = nullptr;
+    // Composes the label into `out` where it is not the fixed text of labelKey.
+    void (*label)(const OverlayModel& state, std::u16string& out) = nullptr;
 };
 
 // The rows in list order.
@@ -50,8 +50,8 @@ struct SettingValue {
 // Writes the value text of the row of `id` into `out` and says how it is shown (nothing, not
 // highlighted, for an id of no row).
 SettingValue settingValue(const OverlayModel& state, CommandId id, std::u16string& out);
-// The row's label ("" for an id of no row).
-const std::u16string& settingLabel(const OverlayModel& state, CommandId id);
+// The row's label ("" for an id of no row): the fixed text, or one composed into `buffer`.
+const std::u16string& settingLabel(const OverlayModel& state, CommandId id, std::u16string& buffer);
 
 // Runs the command of the row of `id` (its minus command when `id` is the minus one); false
 // when `id` is no row's.

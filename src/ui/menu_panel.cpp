@@ -63,7 +63,7 @@ PanelFrame drawHeader(const OverlayModel& state, FrameOutput& out) {
 
     const Rect status{x0, y, x1, y + 18};
     if (state.mapView.open) {
-        std::u16string& text = menuTextBuffer();
+        std::u16string& text = menuTextBuffer(out);
         text.assign(strings.translate("ui.synced_to_native_map"));
         char count[32];
         std::snprintf(count, sizeof count, "%zu", out.pinHits.size() + out.clusteredPins);
@@ -163,7 +163,7 @@ float drawSearchControls(const OverlayModel& state, FrameOutput& out, const Pane
     }
     const Rect textRect{x0 + 9, y, right - 8, y + 30};
     if (hasText) {
-        std::u16string& text = menuTextBuffer();
+        std::u16string& text = menuTextBuffer(out);
         text.assign(state.searchText);
         if (state.searchActive) {
             text += u'|';

@@ -44,7 +44,7 @@ void drawGroupRow(const OverlayModel& state, FrameOutput& out, const MenuRow& ro
     list.fillRect(Rect{cell.left + 3, cell.top + 5, cell.left + 6, cell.bottom - 5},
                   colorOf(group.color, 0.95f));
 
-    std::u16string& label = menuTextBuffer();
+    std::u16string& label = menuTextBuffer(out);
     label.assign(group.expanded ? u"▾ " : u"▸ ");
     label += shownName(group.localName, group.displayName);
     if (state.settings.source == DataSource::Both) {
@@ -65,7 +65,7 @@ void drawGroupRow(const OverlayModel& state, FrameOutput& out, const MenuRow& ro
     const Rect pill{cell.right - 58, cell.top + 4, cell.right - 6, cell.bottom - 4};
     list.fillRoundedRect(pill, 4.0f,
                          visible > 0 ? colorOf(kCyan, 0.26f) : colorOf(25, 33, 50, 0.90f));
-    std::u16string& count = menuTextBuffer();
+    std::u16string& count = menuTextBuffer(out);
     count.clear();
     appendFormatted(count, "%d/%zu", visible, group.categoryIndices.size());
     list.text(count, pill, TextStyle::Button,
@@ -96,7 +96,7 @@ void drawCategoryRow(const OverlayModel& state, FrameOutput& out, const MenuRow&
     list.text(shownName(category->localName, category->displayName),
               Rect{cell.left + 58, cell.top, cell.right - 58, cell.bottom}, TextStyle::Small,
               visible ? colorOf(232, 241, 255, 1.0f) : colorOf(124, 140, 168, 0.92f));
-    std::u16string& count = menuTextBuffer();
+    std::u16string& count = menuTextBuffer(out);
     count.clear();
     appendFormatted(count, "%d/%d", category->collected, category->total);
     const bool complete = category->total > 0 && category->collected == category->total;
@@ -121,7 +121,7 @@ void drawResultRow(const OverlayModel& state, FrameOutput& out, const PlayerStat
     if (player.valid) {
         const double distance = std::hypot(player.x - (marker->wx + state.settings.offset_wx),
                                            player.y - (marker->wy + state.settings.offset_wy));
-        std::u16string& text = menuTextBuffer();
+        std::u16string& text = menuTextBuffer(out);
         formatDistance(distance, text);
         list.text(text, Rect{cell.right - 58, cell.top, cell.right - 4, cell.bottom},
                   TextStyle::Button, colorOf(kCyan, 0.92f));
@@ -131,9 +131,9 @@ void drawResultRow(const OverlayModel& state, FrameOutput& out, const PlayerStat
 void drawSettingRow(const OverlayModel& state, FrameOutput& out, const MenuRow& row,
                     const Rect& cell, const Rect& list) {
     DrawList& draw = out.drawList;
-    std::u16string& value = menuTextBuffer();
+    std::u16string& value = menuTextBuffer(out);
     const SettingValue shown = settingValue(state, row.settingId, value);
-    const std::u16string& label = settingLabel(state, row.settingId);
+    const std::u16string& label = settingLabel(state, row.settingId, out.layerScratch.settingLabel);
     const Color valueColor = shown.highlighted ? colorOf(kTeal, 1.0f) : kIdleValueColor;
     if (shown.minus == CommandId::None) {
         draw.text(label, Rect{cell.left + 12, cell.top, cell.right - 78, cell.bottom},
@@ -160,9 +160,8 @@ void drawSettingRow(const OverlayModel& state, FrameOutput& out, const MenuRow& 
 
 }  // namespace
 
-std::u16string& menuTextBuffer() {
-    thread_local std::u16string buffer;
-    return buffer;
+std::u16string& menuTextBuffer(FrameOutput& out) {
+    return out.layerScratch.menuText;
 }
 
 void drawMenuRow(const OverlayModel& state, FrameOutput& out, const PlayerState& player,

@@ -16,8 +16,8 @@ namespace kmap {
 void drawMenuRow(const OverlayModel& state, FrameOutput& out, const PlayerState& player,
                  const MenuRow& row, const Rect& cell, const Rect& list);
 
-// A reusable text buffer for composing one drawn text at a time (its storage is kept, so a warm
-// frame does not allocate). Overlay thread only.
-std::u16string& menuTextBuffer();
+// A reusable text buffer for composing one drawn text at a time (its storage is kept in the
+// frame output, so a warm frame does not allocate). Overlay thread only.
+std::u16string& menuTextBuffer(FrameOutput& out);
 
 }  // namespace kmap

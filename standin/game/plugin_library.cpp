@@ -8,13 +8,19 @@ PluginLibrary::~PluginLibrary() {
 
 bool PluginLibrary::load(const std::filesystem::path& path, std::string& error) {
     handle_ = openLibrary(path, error);
-    return handle_ != nullptr;
+    if (handle_ == nullptr) {
+        return false;
+    }
+    path_ = path;
+    stayedMapped_ = false;
+    return true;
 }
 
 void PluginLibrary::unload() {
     if (handle_) {
         closeLibrary(handle_);
         handle_ = nullptr;
+        stayedMapped_ = libraryStillMapped(path_);
     }
 }
 

@@ -17,4 +17,12 @@ void closeLibrary(void* handle) {
     dlclose(handle);
 }
 
+bool libraryStillMapped(const std::filesystem::path& path) {
+    void* still = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (still != nullptr) {
+        dlclose(still);
+    }
+    return still != nullptr;
+}
+
 }  // namespace kmap::standin

@@ -16,4 +16,8 @@ void closeLibrary(void* handle) {
     FreeLibrary(static_cast<HMODULE>(handle));
 }
 
+bool libraryStillMapped(const std::filesystem::path& path) {
+    return GetModuleHandleW(path.wstring().c_str()) != nullptr;
+}
+
 }  // namespace kmap::standin

@@ -92,8 +92,9 @@ TEST(SettingRows, TheGuideListsEveryRowInOrderAndCountsThem) {
     state->importWaiting = 2;  // the guide shows the import row with two files waiting
     const GuideRows guide = guideRows();
     std::vector<std::string> labels;
+    std::u16string buffer;
     for (const SettingRow& row : settingRows()) {
-        labels.push_back(toNarrow(settingLabel(*state, row.id)));
+        labels.push_back(toNarrow(settingLabel(*state, row.id, buffer)));
     }
     EXPECT_EQ(guide.labels, labels) << "docs/guide.md, The Settings tab";
     EXPECT_EQ(guide.count, numberWord(labels.size())) << "docs/guide.md: \"N rows\"";
