@@ -9,7 +9,7 @@ namespace kmap {
 
 // Map pins of the shown sources, then the hovered and the pinned marker.
 void drawPinsLayer(const OverlayModel& state, FrameOutput& out);
-// The route's line, numbered stops and length while the route is on (ui/route.h).
+// The route's line, numbered stops and length while the route is on (model/route.h).
 void drawRouteLayer(const OverlayModel& state, FrameOutput& out, const PlayerState& player);
 // Status banner at the top of the open map.
 void drawStatusBanner(const OverlayModel& state, FrameOutput& out, const PlayerState& player);

@@ -2,8 +2,8 @@
 // The map pins layer: one pin for every marker of the shown sources that passes the filters and
 // lies within 24 DIPs of the view, recorded in pinHits; then the hovered marker with its label
 // and the pinned marker with its pulse, or an edge indicator when it lies off screen. With
-// cluster_pins on, crowded pins are drawn as clusters instead (ui/clusters.h).
-// Overlay thread only; drawPinsLayer itself is declared in ui/layers.h.
+// cluster_pins on, crowded pins are drawn as clusters instead (ui/cluster_layer.h, decided by
+// model/clusters.h). Overlay thread only; drawPinsLayer itself is declared in ui/layers.h.
 
 #include <span>
 #include <string_view>
