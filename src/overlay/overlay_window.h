@@ -62,7 +62,7 @@ public:
     static constexpr uint32_t kUnloadWaitCreatingMs = 250;
 
     // The window procedure's WM_CLOSE: the frame loop ends at its next check.
-    void windowClosing() { running.store(false); }
+    void windowClosing() { running_.store(false); }
 
     // Menu open (the overlay takes input and the foreground) or closed (click-through).
     // Overlay thread.
@@ -73,11 +73,11 @@ public:
     // Overlay thread.
     WindowEventReply windowInput(const WindowEvent& event);
 
-    bool threadHasExited() const { return threadExited.load(); }
+    bool threadHasExited() const { return threadExited_.load(); }
 
 private:
     // The thread's body: an error inside is logged, makes the plug-in inert and still closes
-    // the window and sets threadExited (core/fault_barrier.h).
+    // the window and sets threadExited_ (core/fault_barrier.h).
     void threadMain();
     static void threadBody(void* overlay);
     void runThread();
@@ -96,28 +96,28 @@ private:
     // The window to hand the foreground to as the menu closes, or null.
     WindowHandle foregroundOnMenuClose() const;
 
-    void* moduleHandle = nullptr;
-    GameBridge* bridge = nullptr;
-    std::atomic<WindowHandle> window{nullptr};
-    WindowHandle gameWindow = nullptr;
-    bool visible = false;
+    void* moduleHandle_ = nullptr;
+    GameBridge* bridge_ = nullptr;
+    std::atomic<WindowHandle> window_{nullptr};
+    WindowHandle gameWindow_ = nullptr;
+    bool visible_ = false;
 
-    OverlayShellPtr shell;
-    OverlayState state;
-    OverlayInput input;
-    NativeMapCam mapCam;
-    GameSync gameSync;
-    CursorProbe cursorProbe;
-    ProjectionSizeDetector projectionDetector;
-    ProjectionLog projectionLog;
-    FramePacer pacer;
-    MinimapTargets minimapTargets;
-    std::vector<TopLevelWindow> windowList;
+    OverlayShellPtr shell_;
+    OverlayState state_;
+    OverlayInput input_;
+    NativeMapCam mapCam_;
+    GameSync gameSync_;
+    CursorProbe cursorProbe_;
+    ProjectionSizeDetector projectionDetector_;
+    ProjectionLog projectionLog_;
+    FramePacer pacer_;
+    MinimapTargets minimapTargets_;
+    std::vector<TopLevelWindow> windowList_;
 
-    std::atomic<bool> running{false};
-    std::atomic<bool> threadExited{true};
-    std::atomic<bool> creatingDevice{false};
-    platform::PluginThread thread;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> threadExited_{true};
+    std::atomic<bool> creatingDevice_{false};
+    platform::PluginThread thread_;
 };
 
 // The single instance, made on first use. It is no static object: a thread that an unload had
