@@ -1,7 +1,6 @@
 #include "overlay/overlay_window.h"
 
 #include <algorithm>
-#include <chrono>
 #include <system_error>
 
 #include "core/fault_barrier.h"
@@ -26,12 +25,6 @@ OverlayWindow theOverlayWindow;
 constexpr int kGameWindowAttempts = 150;
 constexpr uint32_t kGameWindowRetryMs = 100;
 constexpr uint32_t kIdleFrameMs = 16;
-
-double steadyNanoseconds() {
-    return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
 
 }  // namespace
 
@@ -198,11 +191,14 @@ bool OverlayWindow::createWindowAndDevice() {
 }
 
 void OverlayWindow::frameLoop() {
-    double previous = steadyNanoseconds();
+    double previous = platform::steadySeconds();
+    bool paced = false;
     while (running.load()) {
         if (bridge != nullptr && bridge->quit.load()) {
             break;
         }
+        // The deadline counts from before the message pump: the pump is part of the frame.
+        const double frameStart = platform::steadySeconds();
         if (visible) {
             shell::waitForFrame(*shell);
         }
@@ -212,13 +208,18 @@ void OverlayWindow::frameLoop() {
         if (!running.load()) {
             break;
         }
-        const double now = steadyNanoseconds();
-        const double dt = std::clamp((now - previous) / 1e9, 0.001, 0.05);
-        runFrame(now / 1e9, dt);
+        const double now = platform::steadySeconds();
+        const double dt = std::clamp(now - previous, 0.001, 0.05);
+        runFrame(now, dt);
         previous = now;
         if (visible && shell::presentationNeedsPacing(*shell)) {
-            platform::sleepMilliseconds(
-                pacer.waitMilliseconds(now / 1e9, steadyNanoseconds() / 1e9));
+            if (!paced) {
+                pacer.restart(frameStart);
+                paced = true;
+            }
+            sleeper.sleepUntil(pacer.nextDeadline(platform::steadySeconds()));
+        } else {
+            paced = false;
         }
     }
 }

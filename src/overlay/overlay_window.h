@@ -23,6 +23,7 @@
 #include "overlay/cursor_probe.h"
 #include "overlay/frame_pacing.h"
 #include "overlay/overlay_shell.h"
+#include "platform/clock.h"
 #include "ui/overlay_state.h"
 
 namespace kmap {
@@ -97,6 +98,7 @@ private:
     ProjectionSizeDetector projectionDetector;
     ProjectionLog projectionLog;
     FramePacer pacer;
+    platform::DeadlineSleeper sleeper;
     MinimapTargets minimapTargets;
     std::vector<TopLevelWindow> windowList;
 

@@ -30,4 +30,22 @@ uint64_t tickCount64();
 
 void sleepMilliseconds(uint32_t milliseconds);
 
+// Sleeps until steadySeconds() reaches `deadline` (returns at once when it has), never waking
+// early and, on an idle machine, well under a millisecond late: a high-resolution waitable
+// timer (Windows; a plain one where there is none) for all but the last millisecond, then a
+// spin that yields the processor. One object per sleeping thread; it keeps its timer.
+class DeadlineSleeper {
+public:
+    DeadlineSleeper() = default;
+    ~DeadlineSleeper();
+    DeadlineSleeper(const DeadlineSleeper&) = delete;
+    DeadlineSleeper& operator=(const DeadlineSleeper&) = delete;
+
+    void sleepUntil(double deadline);
+
+private:
+    void* timer = nullptr;  // HANDLE on Windows
+    bool timerTried = false;
+};
+
 }  // namespace kmap::platform

@@ -17,5 +17,14 @@ TEST(Clock, TicksAdvanceWithSleep) {
     EXPECT_TRUE(apart < 1000u || apart > 0xFFFFFFFFu - 1000u) << apart;
 }
 
+TEST(Clock, DeadlineSleepNeverWakesEarly) {
+    DeadlineSleeper sleeper;
+    for (const double seconds : {0.0005, 0.004, 0.012, -0.01}) {
+        const double deadline = steadySeconds() + seconds;
+        sleeper.sleepUntil(deadline);
+        EXPECT_GE(steadySeconds(), deadline) << seconds;
+    }
+}
+
 }  // namespace
 }  // namespace kmap::platform
