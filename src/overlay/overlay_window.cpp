@@ -25,6 +25,9 @@ OverlayWindow theOverlayWindow;
 constexpr int kGameWindowAttempts = 150;
 constexpr uint32_t kGameWindowRetryMs = 100;
 constexpr uint32_t kIdleFrameMs = 16;
+// With the map closed only its opening matters: five reads a second see it soon enough, and
+// each read is a dozen server calls under Wine.
+constexpr double kClosedMapPollSeconds = 0.2;
 
 }  // namespace
 
@@ -225,7 +228,10 @@ void OverlayWindow::frameLoop() {
 }
 
 void OverlayWindow::runFrame(double nowSeconds, double dt) {
-    mapCam.update(nowSeconds, state.settings.sync_delay_ms, state.mapView);
+    if (state.mapView.open || !(nowSeconds < nextClosedMapPoll)) {
+        mapCam.update(nowSeconds, state.settings.sync_delay_ms, state.mapView);
+        nextClosedMapPoll = nowSeconds + kClosedMapPollSeconds;
+    }
     tellRestoredProgress(state);
     if (bridge != nullptr) {
         bridge->mapOpen.store(state.mapView.open);
@@ -272,12 +278,6 @@ WindowHandle OverlayWindow::findGameWindow() {
 }
 
 void OverlayWindow::trackGameWindow() {
-    gameWindow = findGameWindow();
-    if (gameWindow == nullptr || window.load() == nullptr) {
-        return;
-    }
-    GameWindowSample sample;
-    shell::sampleGameWindow(*shell, gameWindow, sample);
     const DeviceInfo device = shell::deviceInfo(*shell);
     TrackingState tracking;
     tracking.mapOpen = state.mapView.open;
@@ -288,6 +288,15 @@ void OverlayWindow::trackGameWindow() {
     tracking.width = device.width;
     tracking.height = device.height;
     tracking.dpi = device.dpi;
+    if (!trackingNeedsSample(tracking) && gameWindow != nullptr) {
+        return;
+    }
+    gameWindow = findGameWindow();
+    if (gameWindow == nullptr || window.load() == nullptr) {
+        return;
+    }
+    GameWindowSample sample;
+    shell::sampleGameWindow(*shell, gameWindow, sample);
     const TrackingDecision decision = decideTracking(sample, tracking);
     if (decision.closeMenu) {
         setInteractive(false);

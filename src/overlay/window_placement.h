@@ -45,4 +45,9 @@ struct TrackingDecision {
 
 TrackingDecision decideTracking(const GameWindowSample& sample, const TrackingState& state);
 
+// False when no sample can change the decision (the overlay is hidden and nothing wants it
+// shown): the game window need not be asked about then, each question being a server call
+// under Wine.
+bool trackingNeedsSample(const TrackingState& state);
+
 }  // namespace kmap

@@ -21,9 +21,10 @@ TEST(ReadableSpans, CoversARangeOnlyWhereKnownSpansHoldEveryByte) {
         bool covered;
     };
     const Case cases[] = {
-        {0x1000, 0x1000, true},  {0x1FF8, 16, true},     {0x1000, 0x3000, true},
-        {0x3FF8, 8, true},       {0x3FF8, 9, false},     {0x0FFF, 2, false},
-        {0x5000, 1, false},      {~uint64_t{0} - 4, 16, false},
+        {0x1000, 0x1000, true}, {0x1FF8, 16, true},
+        {0x1000, 0x3000, true}, {0x3FF8, 8, true},
+        {0x3FF8, 9, false},     {0x0FFF, 2, false},
+        {0x5000, 1, false},     {~uint64_t{0} - 4, 16, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(spans.covers(c.start, c.size), c.covered) << std::hex << c.start << " " << c.size;
