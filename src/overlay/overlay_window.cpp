@@ -25,8 +25,8 @@ OverlayWindow theOverlayWindow;
 constexpr int kGameWindowAttempts = 150;
 constexpr uint32_t kGameWindowRetryMs = 100;
 constexpr uint32_t kIdleFrameMs = 16;
-// With the map closed only its opening matters: five reads a second see it soon enough, and
-// each read is a dozen server calls under Wine.
+// With the map closed and the overlay hidden only the map's opening matters: five reads a
+// second see it soon enough, and each read is a dozen server calls under Wine.
 constexpr double kClosedMapPollSeconds = 0.2;
 
 }  // namespace
@@ -228,7 +228,7 @@ void OverlayWindow::frameLoop() {
 }
 
 void OverlayWindow::runFrame(double nowSeconds, double dt) {
-    if (state.mapView.open || !(nowSeconds < nextClosedMapPoll)) {
+    if (visible || state.mapView.open || !(nowSeconds < nextClosedMapPoll)) {
         mapCam.update(nowSeconds, state.settings.sync_delay_ms, state.mapView);
         nextClosedMapPoll = nowSeconds + kClosedMapPollSeconds;
     }

@@ -88,7 +88,7 @@ private:
     std::atomic<WindowHandle> window{nullptr};
     WindowHandle gameWindow = nullptr;
     bool visible = false;
-    double nextClosedMapPoll = 0.0;  // steady seconds; the map is read every frame while open
+    double nextClosedMapPoll = 0.0;  // steady seconds; read every frame while open or shown
 
     OverlayShellPtr shell;
     OverlayState state;
