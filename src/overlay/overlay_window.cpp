@@ -220,7 +220,10 @@ void OverlayWindow::frameLoop() {
                 pacer.restart(frameStart);
                 paced = true;
             }
-            sleeper.sleepUntil(pacer.nextDeadline(platform::steadySeconds()));
+            // After a frame that showed nothing new the start of the next need not be precise
+            // to the fraction of a millisecond that costs a spin.
+            sleeper.sleepUntil(pacer.nextDeadline(platform::steadySeconds()),
+                               shell::lastFrameChanged(*shell));
         } else {
             paced = false;
         }

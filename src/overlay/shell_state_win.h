@@ -176,6 +176,7 @@ struct OverlayShell {
     // read back nor shown again.
     DrawList lastPresented;
     bool lastPresentedValid = false;
+    bool lastFrameChanged = true;  // the last drawAndPresent was not skipped as equal
     // The frame being made; the DIB section holds the one shown. Only the part that differs
     // is copied and shown, nothing when nothing does, unless the window was shown or moved.
     std::vector<uint32_t> frame;

@@ -32,8 +32,10 @@ void sleepMilliseconds(uint32_t milliseconds);
 
 // Sleeps until steadySeconds() reaches `deadline` (returns at once when it has), never waking
 // early and, on an idle machine, well under a millisecond late: a high-resolution waitable
-// timer (Windows; a plain one where there is none) for all but the last millisecond, then a
-// spin that yields the processor. One object per sleeping thread; it keeps its timer.
+// timer (Windows; a plain one where there is none) asked to wake as much early as it has
+// lately woken late, then a spin of a fraction of a millisecond that yields the processor.
+// Not `precise`: the timer alone, which may wake up to about a millisecond late. One object per
+// sleeping thread; it keeps its timer and its lateness.
 class DeadlineSleeper {
 public:
     DeadlineSleeper() = default;
@@ -41,11 +43,12 @@ public:
     DeadlineSleeper(const DeadlineSleeper&) = delete;
     DeadlineSleeper& operator=(const DeadlineSleeper&) = delete;
 
-    void sleepUntil(double deadline);
+    void sleepUntil(double deadline, bool precise = true);
 
 private:
     void* timer = nullptr;  // HANDLE on Windows
     bool timerTried = false;
+    double timerLateness = 0.001;  // seconds, a running mean
 };
 
 }  // namespace kmap::platform

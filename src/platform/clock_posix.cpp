@@ -50,7 +50,7 @@ void sleepMilliseconds(uint32_t milliseconds) {
 DeadlineSleeper::~DeadlineSleeper() = default;
 
 // The monotonic clock's absolute sleep is already precise here: no spin needed.
-void DeadlineSleeper::sleepUntil(double deadline) {
+void DeadlineSleeper::sleepUntil(double deadline, bool) {
     if (!(deadline > steadySeconds())) {
         return;
     }

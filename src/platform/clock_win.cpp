@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/clock.h"
 
 namespace kmap::platform {
@@ -36,8 +38,11 @@ void sleepMilliseconds(uint32_t milliseconds) {
 namespace {
 
 // Under Wine a waitable timer wakes 0.1 to 0.9 ms late (the wine server counts whole
-// milliseconds); a high-resolution one on Windows about 0.5 ms. The last millisecond is spun.
-constexpr double kSpinSeconds = 0.001;
+// milliseconds); a high-resolution one on Windows about 0.5 ms. The timer is asked to wake that
+// much early, as it was lately, and a little more, which is spun: spinning a whole millisecond
+// in every 60 Hz frame cost a map that stands still three times its CPU time.
+constexpr double kSpinSeconds = 0.0002;
+constexpr double kMostLateness = 0.002;
 // Windows 10 1803 and later; the MinGW headers here do not define it.
 constexpr DWORD kHighResolutionTimer = 0x00000002;
 
@@ -49,8 +54,9 @@ DeadlineSleeper::~DeadlineSleeper() {
     }
 }
 
-void DeadlineSleeper::sleepUntil(double deadline) {
-    const double coarse = deadline - steadySeconds() - kSpinSeconds;
+void DeadlineSleeper::sleepUntil(double deadline, bool precise) {
+    const double target = precise ? deadline - timerLateness - kSpinSeconds : deadline;
+    const double coarse = target - steadySeconds();
     if (coarse > 0.0) {
         if (!timerTried) {
             timerTried = true;
@@ -68,6 +74,8 @@ void DeadlineSleeper::sleepUntil(double deadline) {
             WaitForSingleObject(static_cast<HANDLE>(timer), bound) == WAIT_FAILED) {
             Sleep(static_cast<DWORD>(coarse * 1000.0));
         }
+        const double late = std::clamp(steadySeconds() - target, 0.0, kMostLateness);
+        timerLateness += (late - timerLateness) / 8.0;
     }
     while (steadySeconds() < deadline) {
         SwitchToThread();

@@ -19,10 +19,12 @@ TEST(Clock, TicksAdvanceWithSleep) {
 
 TEST(Clock, DeadlineSleepNeverWakesEarly) {
     DeadlineSleeper sleeper;
-    for (const double seconds : {0.0005, 0.004, 0.012, -0.01}) {
-        const double deadline = steadySeconds() + seconds;
-        sleeper.sleepUntil(deadline);
-        EXPECT_GE(steadySeconds(), deadline) << seconds;
+    for (const bool precise : {true, false}) {
+        for (const double seconds : {0.0005, 0.004, 0.012, -0.01}) {
+            const double deadline = steadySeconds() + seconds;
+            sleeper.sleepUntil(deadline, precise);
+            EXPECT_GE(steadySeconds(), deadline) << seconds << " " << precise;
+        }
     }
 }
 
