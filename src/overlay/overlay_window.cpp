@@ -12,8 +12,11 @@
 #include "overlay/frame_steps.h"
 #include "overlay/window_placement.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "ui/frame.h"
 #include "ui/interface_language.h"
+#include "ui/progress_transfer.h"
+#include "ui/save_notices.h"
 #include "ui/start_notices.h"
 
 namespace kmap {
@@ -28,6 +31,17 @@ constexpr uint32_t kIdleFrameMs = 16;
 // With the map closed and the overlay hidden only the map's opening matters: five reads a
 // second see it soon enough, and each read is a dozen server calls under Wine.
 constexpr double kClosedMapPollSeconds = 0.2;
+
+// The temporary files that saves interrupted by a crash or a power cut left beside the files
+// they were to replace; each is a whole copy of a file, so they would pile up for ever.
+void removeStaleTemporaries(const std::filesystem::path& folder) {
+    const size_t removed = platform::removeStaleTemporaries(folder) +
+                           platform::removeStaleTemporaries(folder / "backups");
+    if (removed > 0) {
+        logMessage("Removed %u temporary file(s) left by an interrupted save",
+                   static_cast<unsigned>(removed));
+    }
+}
 
 }  // namespace
 
@@ -55,6 +69,7 @@ void OverlayWindow::start(void* module, const std::filesystem::path& folder,
     bridge = gameBridge;
     state.dataFolder = folder;
     state.settingsPath = folder / "KarvonaNativeMap.ini";
+    removeStaleTemporaries(folder);
     // The script thread and the keyboard callback read settings without a lock: they are
     // complete before the overlay thread exists.
     state.settings.load(state.settingsPath);
@@ -129,6 +144,7 @@ void OverlayWindow::runThread() {
 bool OverlayWindow::loadData() {
     const std::filesystem::path dataSubfolder = state.dataFolder / "data";
     state.markers.progress.backups.enabled = state.settings.progress_backups;
+    state.markers.progressSlot = state.settings.progress_slot;
     state.markers.loadAll(state.dataFolder);
     if (state.markers.progress.restoredFrom) {
         state.restoredProgressDay = dateText(*state.markers.progress.restoredFrom);
@@ -236,10 +252,12 @@ void OverlayWindow::runFrame(double nowSeconds, double dt) {
         nextClosedMapPoll = nowSeconds + kClosedMapPollSeconds;
     }
     tellRestoredProgress(state);
+    progressImportStep(state, nowSeconds);
     if (bridge != nullptr) {
         bridge->mapOpen.store(state.mapView.open);
-        runGameSync(state, gameSync, *bridge, nowSeconds);
+        runGameSync(state, gameSync, *bridge);
     }
+    tellAndRetrySaves(state);
     trackGameWindow();
 
     DeviceInfo device = shell::deviceInfo(*shell);
@@ -286,6 +304,7 @@ void OverlayWindow::trackGameWindow() {
     tracking.mapOpen = state.mapView.open;
     tracking.menuOpen = state.menuOpen;
     tracking.showNearbyHud = state.settings.show_nearby_hud;
+    tracking.routeOn = state.route.active;
     tracking.toastShowing = state.toastTimeLeft > 0.0;
     tracking.visible = visible;
     tracking.width = device.width;
@@ -331,7 +350,7 @@ void OverlayWindow::setInteractive(bool on) {
     if (window.load() == nullptr) {
         return;
     }
-    shell::setInteractiveStyle(*shell, on, gameWindow);
+    shell::setInteractiveStyle(*shell, on, on ? nullptr : foregroundOnMenuClose());
     if (on) {
         visible = true;
     }
@@ -347,13 +366,19 @@ void OverlayWindow::restoreClickThrough() {
     if (bridge != nullptr) {
         bridge->overlayInteractive.store(false);
     }
-    shell::setInteractiveStyle(*shell, false, gameWindow);
+    shell::setInteractiveStyle(*shell, false, foregroundOnMenuClose());
+}
+
+WindowHandle OverlayWindow::foregroundOnMenuClose() const {
+    return kmap::foregroundOnMenuClose(shell::foregroundWindow(*shell), window.load(), gameWindow);
 }
 
 void OverlayWindow::shutdown() {
+    state.importer.finish();
     if (state.menuOpen) {
         restoreClickThrough();
     }
+    lastTryOfOwedSaves(state);
     shell::releaseDevice(*shell);
     shell::destroyOverlayWindow(*shell);
     window = nullptr;

@@ -63,7 +63,7 @@ WindowHandle chooseGameWindow(const std::vector<TopLevelWindow>& windows, uint32
 namespace {
 
 bool overlayWanted(const TrackingState& state, bool menuOpen) {
-    return state.mapOpen || menuOpen || state.showNearbyHud || state.toastShowing;
+    return state.mapOpen || menuOpen || state.showNearbyHud || state.routeOn || state.toastShowing;
 }
 
 }  // namespace
@@ -75,7 +75,11 @@ bool trackingNeedsSample(const TrackingState& state) {
 TrackingDecision decideTracking(const GameWindowSample& sample, const TrackingState& state) {
     TrackingDecision decision;
     // The plug-in lives in the game's process, so the overlay in the foreground counts too.
-    const bool active = sample.foregroundInProcess && !sample.minimised;
+    // While the foreground is between two windows nothing changes: hiding the overlay then, as
+    // the menu hands the foreground to the game, left the pins away for seconds under Wine.
+    const bool inFront =
+        sample.foregroundInProcess || (sample.foregroundSwitching && state.visible);
+    const bool active = inFront && !sample.minimised;
     decision.closeMenu = !active && state.menuOpen;
     const bool menuOpen = state.menuOpen && !decision.closeMenu;
     const bool wanted = overlayWanted(state, menuOpen);
@@ -102,6 +106,11 @@ TrackingDecision decideTracking(const GameWindowSample& sample, const TrackingSt
     decision.resize =
         decision.width != state.width || decision.height != state.height || dpiChanged;
     return decision;
+}
+
+WindowHandle foregroundOnMenuClose(WindowHandle foreground, WindowHandle overlay,
+                                   WindowHandle game) {
+    return overlay != nullptr && foreground == overlay ? game : nullptr;
 }
 
 }  // namespace kmap

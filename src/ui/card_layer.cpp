@@ -6,6 +6,7 @@
 #include "i18n/format.h"
 #include "ui/frame.h"
 #include "ui/layers.h"
+#include "ui/text_measure.h"
 
 namespace kmap {
 
@@ -16,32 +17,74 @@ constexpr float kGuideLayoutHeight = 1200.0f;
 constexpr uint32_t kCloseAccent = 0xFF5E7E;
 constexpr uint32_t kTeleportAccent = 0xFF4DA6;
 constexpr uint32_t kCalibrateAccent = 0xFFAA3B;
+constexpr float kCardTop = 58.0f;
+constexpr float kOpenCardHeight = 410.0f;
+constexpr float kClosedCardHeight = 310.0f;
+constexpr float kGuideOffset = 88.0f;  // from the card's top to its guide text
+constexpr float kGuideGap = 8.0f;      // between the guide text and the buttons or the hint
+
+// The buttons with the menu, else the key hint, below the guide text.
+float footerHeight(bool menuOpen) {
+    return menuOpen ? 76.0f : 34.0f;
+}
+
+float detailCardWidth(float viewWidth) {
+    return std::clamp(0.21f * viewWidth, 320.0f, 390.0f);
+}
 
 bool hoveredOver(const OverlayState& state, const Rect& rect) {
     return rect.contains(state.mouseX, state.mouseY);
 }
 
-// "Gamersky · Pinned  ·  Bank  ·  3/12": source, pinned, category and its progress.
+// "Gamersky · Pinned  ·  Bank  ·  3/12": source, pinned, category and its progress. Where that
+// is too long for `width`, the separators tighten, then the source and then "Pinned" give way
+// (the pin's icon still tells the source; the pulse on the map and the close button tell that
+// it is pinned), so that the category's progress is never cut.
 void headerText(const OverlayState& state, MarkerRef shown, bool pinned, const Category* category,
-                std::u16string& out, std::u16string& count) {
-    out.clear();
-    if (shown.source == kSourceMapGenie) {
-        out += u"MapGenie";
-    } else {
-        out += state.strings.translate("ui.gamersky_2");
-    }
-    if (pinned) {
-        out += state.strings.translate("ui.pinned");
-    }
-    if (category == nullptr) {
-        return;
-    }
-    out += u"  ·  ";
-    out += shownName(category->localName, category->displayName);
-    if (category->total > 0) {
+                float width, std::u16string& out, std::u16string& count) {
+    count.clear();
+    if (category != nullptr && category->total > 0) {
         formatWideInto(count, kLineBudget, u"%d/%d", category->collected, category->total);
-        out += u"  ·  ";
-        out += count;
+    }
+    const std::u16string_view sourceName = shown.source == kSourceMapGenie
+                                               ? std::u16string_view(u"MapGenie")
+                                               : state.strings.translate("ui.gamersky_2");
+    const std::u16string_view pinnedText =
+        pinned ? std::u16string_view(state.strings.translate("ui.pinned")) : u"";
+    struct Shape {
+        bool source;
+        bool pinned;
+        std::u16string_view separator;
+    };
+    static constexpr Shape kShapes[] = {{true, true, u"  ·  "},
+                                        {true, true, u" · "},
+                                        {false, true, u" · "},
+                                        {false, false, u" · "}};
+    for (const Shape& shape : kShapes) {
+        out.clear();
+        if (shape.source) {
+            out += sourceName;
+        }
+        if (shape.pinned) {
+            out += pinnedText;
+        }
+        if (category != nullptr) {
+            if (!out.empty()) {
+                out += shape.separator;
+            }
+            out += shownName(category->localName, category->displayName);
+            if (!count.empty()) {
+                out += shape.separator;
+                out += count;
+            }
+        }
+        // The leading " · " of the pinned text is no part of a header that starts with it.
+        if (!shape.source && out.starts_with(u" · ")) {
+            out.erase(0, 3);
+        }
+        if (out.empty() || textFits(out, TextStyle::Small, width)) {
+            return;
+        }
     }
 }
 
@@ -75,10 +118,17 @@ void drawKeyHint(OverlayState& state, const Rect& card, float cl, float cr) {
 
 }  // namespace
 
-Rect detailCardRect(float viewWidth, bool menuOpen, const Rect& trackerRect) {
-    const float width = std::clamp(0.21f * viewWidth, 320.0f, 390.0f);
-    Rect card{viewWidth - width - 22.0f, 58.0f, viewWidth - 22.0f,
-              58.0f + (menuOpen ? 410.0f : 310.0f)};
+float detailCardHeight(bool menuOpen, size_t guideLines) {
+    const float cap = menuOpen ? kOpenCardHeight : kClosedCardHeight;
+    const float lines = static_cast<float>(std::max<size_t>(guideLines, 1));
+    return std::min(kGuideOffset + lines * kBodyLineHeight + kGuideGap + footerHeight(menuOpen),
+                    cap);
+}
+
+Rect detailCardRect(float viewWidth, bool menuOpen, const Rect& trackerRect, size_t guideLines) {
+    const float width = detailCardWidth(viewWidth);
+    Rect card{viewWidth - width - 22.0f, kCardTop, viewWidth - 22.0f,
+              kCardTop + detailCardHeight(menuOpen, guideLines)};
     const bool trackerDrawn = trackerRect.right > trackerRect.left;
     // In a view too narrow for both side by side (a small window at a high DPI) the move would
     // put the card beyond the left edge, out of sight and out of reach; it then stays at the
@@ -102,7 +152,14 @@ void drawDetailCard(OverlayState& state, const PlayerState& player, MarkerRef se
     const bool pinned = selected == state.pinned;
     const bool collected = state.markers.progress.isCollected(marker->key);
     const uint32_t accent = category != nullptr ? category->color : kCyan;
-    const Rect card = detailCardRect(state.viewWidth, state.menuOpen, state.trackerRect);
+    const std::u16string& desc = shownName(marker->localDesc, marker->displayDesc);
+    const bool hasGuide = !desc.empty();
+    const std::u16string& guide =
+        hasGuide ? desc : state.strings.translate("ui.no_extra_guide_text_for_this");
+    // The guide text runs from 14 DIPs inside the left edge to 14 inside the right one.
+    const size_t guideLines = estimatedBodyLines(guide, detailCardWidth(state.viewWidth) - 28.0f);
+    const Rect card =
+        detailCardRect(state.viewWidth, state.menuOpen, state.trackerRect, guideLines);
     state.cardRect = card;
     const float cl = card.left + 14.0f;
     const float ct = card.top + 14.0f;
@@ -115,10 +172,11 @@ void drawDetailCard(OverlayState& state, const PlayerState& player, MarkerRef se
     drawPin(list, state.atlasMask, selected.source, category, cl + 13.0f, ct + 16.0f, 12.5f,
             collected, false, 1.0f);
 
-    headerText(state, selected, pinned, category, scratch.line, scratch.detail);
-    list.text(scratch.line, Rect{cl + 34.0f, ct, cr - 28.0f, ct + 16.0f}, TextStyle::Small,
-              colorOf(accent, 1.0f));
-    if (state.menuOpen && pinned) {
+    const bool closeButton = state.menuOpen && pinned;
+    const Rect header{cl + 34.0f, ct, closeButton ? cr - 28.0f : cr, ct + 16.0f};
+    headerText(state, selected, pinned, category, header.width(), scratch.line, scratch.detail);
+    list.text(scratch.line, header, TextStyle::Small, colorOf(accent, 1.0f));
+    if (closeButton) {
         const Rect close{cr - 24.0f, ct - 2.0f, cr, ct + 20.0f};
         drawButton(state, CommandId::CloseCard, close, u"✕", false, hoveredOver(state, close),
                    kCloseAccent);
@@ -146,13 +204,10 @@ void drawDetailCard(OverlayState& state, const PlayerState& player, MarkerRef se
     list.line(cl, coordsTop + 22.0f, cr, coordsTop + 22.0f, colorOf(36, 49, 74, 1.0f), 1.0f);
 
     const float guideTop = coordsTop + 30.0f;
-    const float guideBottom = card.bottom - (state.menuOpen ? 76.0f : 34.0f) - 8.0f;
-    const std::u16string& desc = shownName(marker->localDesc, marker->displayDesc);
-    const bool hasGuide = !desc.empty();
+    const float guideBottom = card.bottom - footerHeight(state.menuOpen) - kGuideGap;
     list.pushClip(Rect{cl, guideTop, cr, guideBottom});
     const float textTop = guideTop - state.cardScroll;
-    list.text(hasGuide ? desc : state.strings.translate("ui.no_extra_guide_text_for_this"),
-              Rect{cl, textTop, cr, textTop + kGuideLayoutHeight}, TextStyle::Body,
+    list.text(guide, Rect{cl, textTop, cr, textTop + kGuideLayoutHeight}, TextStyle::Body,
               hasGuide ? colorOf(220, 232, 248, 0.96f) : colorOf(112, 131, 163, 0.90f));
     list.popClip();
 

@@ -55,6 +55,17 @@ private:
     bool converted_ = false;
 };
 
+// The label of the hovered pin or cluster, drawn after the detail card so that it can keep
+// clear of it.
+struct HoverLabel {
+    bool queued = false;
+    std::u16string text;
+    float x = 0.0f;  // the pin's centre and radius
+    float y = 0.0f;
+    float pinRadius = 0.0f;
+    uint8_t textOptions = 0;
+};
+
 struct LayerScratch {
     TrackerGroups tracker;
     std::vector<NearbyCandidate> nearby;
@@ -64,6 +75,7 @@ struct LayerScratch {
     WideText toggleKey;
     WideText collectKey;
     WideText teleportKey;
+    HoverLabel hoverLabel;
 };
 
 }  // namespace kmap

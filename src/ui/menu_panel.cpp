@@ -8,6 +8,7 @@
 #include "ui/layers.h"
 #include "ui/menu_rows.h"
 #include "ui/search.h"
+#include "ui/text_measure.h"
 
 namespace kmap {
 
@@ -120,6 +121,25 @@ float drawFilterControls(OverlayState& state, const PanelFrame& frame) {
     return y + 32;
 }
 
+// The placeholder's magnifier is drawn as a ring and a handle: the text's own glyph (U+1F50D)
+// is missing from most fonts but the emoji ones (a box under Wine without "Segoe UI").
+void drawSearchPlaceholder(DrawList& list, std::u16string_view text, const Rect& layout) {
+    constexpr std::u16string_view kMagnifier = u"\U0001F50D";
+    const Color color = colorOf(112, 132, 166, 0.95f);
+    if (text.substr(0, kMagnifier.size()) == kMagnifier) {
+        text.remove_prefix(kMagnifier.size());
+    }
+    while (!text.empty() && text.front() == u' ') {
+        text.remove_prefix(1);
+    }
+    const float cx = layout.left + 5.5f;
+    const float cy = (layout.top + layout.bottom) / 2 - 1.5f;
+    list.strokeCircle(cx, cy, 4.5f, color, 1.6f);
+    list.line(cx + 3.2f, cy + 3.2f, cx + 7.0f, cy + 7.0f, color, 2.0f);
+    list.text(text, Rect{layout.left + 17, layout.top, layout.right, layout.bottom},
+              TextStyle::Label, color);
+}
+
 float drawSearchControls(OverlayState& state, const PanelFrame& frame) {
     const float x0 = frame.x0;
     const float x1 = frame.x1;
@@ -145,11 +165,11 @@ float drawSearchControls(OverlayState& state, const PanelFrame& frame) {
             text += u'|';
         }
         list.text(text, textRect, TextStyle::Label, colorOf(kWhite, 1.0f));
+    } else if (state.searchActive) {
+        list.text(u"|", textRect, TextStyle::Label, colorOf(112, 132, 166, 0.95f));
     } else {
-        list.text(state.searchActive ? std::u16string_view(u"|")
-                                     : std::u16string_view(state.strings.translate(
-                                           "ui.search_markers_categories_or_click")),
-                  textRect, TextStyle::Label, colorOf(112, 132, 166, 0.95f));
+        drawSearchPlaceholder(
+            list, state.strings.translate("ui.search_markers_categories_or_click"), textRect);
     }
     if (hasText) {
         button(state, CommandId::SearchClear, Rect{x1 - 24, y + 2, x1, y + 28}, u"✕", false,
@@ -158,12 +178,26 @@ float drawSearchControls(OverlayState& state, const PanelFrame& frame) {
     y += 36;
 
     const bool chinese = chineseSearchTags(state.settings);
-    const float tagWidth = (x1 - x0 - 16) / 5;
-    for (int tag = 0; tag < 5; ++tag) {
-        const float left = x0 + static_cast<float>(tag) * (tagWidth + 4);
-        button(state, searchTagCommand(tag), Rect{left, y, left + tagWidth, y + 24},
+    // Each tag is as wide as its label needs plus an equal share of the rest, so that a long
+    // label ("Safehouse") is not cut beside short ones; labels too long for that share alike.
+    constexpr int kTags = 5;
+    constexpr float kTagPadding = 6;
+    const float room = x1 - x0 - 16;
+    float widths[kTags];
+    float needed = 0;
+    for (int tag = 0; tag < kTags; ++tag) {
+        widths[tag] = estimatedTextWidth(state.strings.translate(searchTagKey(chinese, tag)),
+                                         TextStyle::Button) +
+                      kTagPadding;
+        needed += widths[tag];
+    }
+    float left = x0;
+    for (int tag = 0; tag < kTags; ++tag) {
+        const float width = needed <= room ? widths[tag] + (room - needed) / kTags : room / kTags;
+        button(state, searchTagCommand(tag), Rect{left, y, left + width, y + 24},
                state.strings.translate(searchTagKey(chinese, tag)),
                std::u16string_view(state.searchText) == searchTagText(chinese, tag), kCyan);
+        left += width + 4;
     }
     return y + 30;
 }
@@ -208,8 +242,20 @@ void drawFooter(OverlayState& state, const Rect& panel) {
     DrawList& list = state.drawList;
     const Rect footer{panel.left + 10, panel.bottom - 44, panel.right - 10, panel.bottom - 6};
     list.line(footer.left, footer.top, footer.right, footer.top, colorOf(36, 49, 74, 1.0f), 1.0f);
-    list.text(state.strings.translate("ui.click_map_to_return_tab_source"), footer,
-              TextStyle::Button, colorOf(143, 165, 200, 0.95f));
+    const std::u16string& hint = state.strings.translate("ui.click_map_to_return_tab_source");
+    const Color color = colorOf(143, 165, 200, 0.95f);
+    const size_t split = evenSeparatorSplit(hint);
+    // Every item of the hint stays readable: one that does not fit on one line takes two.
+    if (textFits(hint, TextStyle::Button, footer.width()) || split == std::u16string::npos) {
+        list.text(hint, footer, TextStyle::Button, color);
+        return;
+    }
+    const float middle = (footer.top + footer.bottom) / 2;
+    const std::u16string_view whole(hint);
+    list.text(whole.substr(0, split), Rect{footer.left, footer.top + 1, footer.right, middle + 1},
+              TextStyle::Button, color);
+    list.text(whole.substr(split + kHintSeparator.size()),
+              Rect{footer.left, middle, footer.right, footer.bottom}, TextStyle::Button, color);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "data/marker_store.h"
+#include "data/pending_save.h"
+#include "data/progress_import.h"
 #include "data/settings.h"
 #include "i18n/string_table.h"
 #include "mapcam/map_view.h"
@@ -66,6 +68,9 @@ struct OverlayState {
     std::filesystem::path dataFolder;
     std::filesystem::path settingsPath;
     Settings settings;
+    // The save policy of the settings file: every change saves at once, a failed save is owed
+    // and tried again, and the player is told (ui/save_notices.h).
+    PendingSave settingsSave{settingsPath, [this] { return settings.save(settingsPath); }};
     StringTable strings;
     MarkerStore markers;
     MapView mapView;
@@ -81,6 +86,7 @@ struct OverlayState {
     Rect menuListRect;
     Rect cardRect;
     Rect trackerRect;
+    Rect nearbyHudRect;  // zero when the nearby HUD was not drawn this frame
     bool menuOpen = false;
     MenuTab menuTab = MenuTab::Filters;
     float mouseX = 0.0f;
@@ -102,6 +108,15 @@ struct OverlayState {
     // player has been told (tellRestoredProgress); empty otherwise.
     std::string restoredProgressDay;
     double clockSeconds = 0.0;
+
+    // Progress brought in from KarvonaMap/import/ (ui/progress_transfer.h): the worker that
+    // reads the files, how many wait there at the last count, when to count again, an import
+    // the player asked for and the worker has not started yet, and the slot it was asked for.
+    ProgressImporter importer;
+    int32_t importWaiting = 0;
+    double nextImportScan = 0.0;
+    bool importRequested = false;
+    int32_t importSlot = 0;
 
     // Which icon atlases the device holds: bit 0 Gamersky, bit 1 MapGenie.
     unsigned atlasMask = 0;

@@ -18,8 +18,18 @@ namespace kmap::standin {
 struct GameWindowInfo {
     bool exists = false;
     bool minimized = false;
-    bool foreground = false;
+    bool foreground = false;  // a window of this process is the foreground window
     int clientWidth = 0, clientHeight = 0;
+    bool gameInFront = false;  // the game window itself is (headless: as `foreground`)
+    // Left-button presses the game window received (Windows; headless 0): what a click-through
+    // overlay passed on.
+    int leftButtonPresses = 0;
+    // The game window was activated after the last `defocus` had given the foreground to
+    // another program (Windows; headless false): something took it back from that program.
+    bool activatedSinceDefocus = false;
+    // The plug-in's overlay window was hidden in a game frame since the last `click`
+    // (Windows; headless false).
+    bool overlayHiddenSinceClick = false;
 };
 
 class GameWindow {
@@ -65,9 +75,11 @@ public:
     void beginOverlayWait();
     bool overlayWaitDone();
 
-    // A PNG of the whole screen (Windows), or a text account of the last paint (headless,
-    // written beside it as .txt). Returns the file written. The window keeps repainting while
-    // the picture is taken, so the screen never shows what an overlay frame left behind.
+    // A PNG of the game window's client area as the screen shows it, with the overlay over it
+    // (Windows; the part on the screen of a window partly beyond it), or a text account of the last
+    // paint (headless, written beside it as .txt). Returns the file written. The window keeps
+    // repainting while the picture is taken, so the screen never shows what an overlay frame left
+    // behind.
     bool screenshot(const std::filesystem::path& pngPath, std::filesystem::path& written,
                     std::string& error);
 

@@ -41,6 +41,11 @@ struct GameWindow::Impl {
     HFONT font = nullptr;
     HelperWindows helpers;
     OverlayWait overlayWait;
+    int leftButtonPresses = 0;
+    bool defocused = false;  // since the last defocus, until an activation or focus
+    bool activatedSinceDefocus = false;
+    bool watchOverlay = false;  // since the first click
+    bool overlayHiddenSinceClick = false;
 
     static void pump() {
         MSG msg;
@@ -92,6 +97,14 @@ struct GameWindow::Impl {
                     return 0;
                 case WM_ERASEBKGND:
                     return 1;
+                case WM_LBUTTONDOWN:
+                    ++self->leftButtonPresses;
+                    break;
+                case WM_ACTIVATE:
+                    if (LOWORD(wp) != WA_INACTIVE && self->defocused) {
+                        self->activatedSinceDefocus = true;
+                    }
+                    break;
                 case WM_PAINT: {
                     PAINTSTRUCT ps;
                     HDC dc = BeginPaint(hwnd, &ps);
@@ -261,6 +274,13 @@ bool GameWindow::headless() const {
 void GameWindow::pump() {
     Impl::pump();
     impl_->overlayWait.gameFrame();
+    if (impl_->watchOverlay) {
+        const HWND overlay =
+            findProcessWindow(GetCurrentProcessId(), L"KarvonaNativeMapOverlayWndClass", false);
+        if (overlay == nullptr || !IsWindowVisible(overlay)) {
+            impl_->overlayHiddenSinceClick = true;
+        }
+    }
 }
 
 bool GameWindow::closeRequested() const {
@@ -286,8 +306,13 @@ GameWindowInfo GameWindow::info() const {
     info.exists = true;
     info.minimized = IsIconic(impl_->hwnd) != 0;
     DWORD pid = 0;
-    GetWindowThreadProcessId(GetForegroundWindow(), &pid);
+    const HWND front = GetForegroundWindow();
+    GetWindowThreadProcessId(front, &pid);
     info.foreground = pid == GetCurrentProcessId();
+    info.gameInFront = front == impl_->hwnd;
+    info.leftButtonPresses = impl_->leftButtonPresses;
+    info.activatedSinceDefocus = impl_->activatedSinceDefocus;
+    info.overlayHiddenSinceClick = impl_->overlayHiddenSinceClick;
     RECT r;
     if (GetClientRect(impl_->hwnd, &r)) {
         info.clientWidth = r.right;
@@ -319,11 +344,15 @@ bool GameWindow::resize(int clientWidth, int clientHeight, std::string& error) {
 }
 
 bool GameWindow::defocus(std::string& error) {
-    return impl_->helpers.defocus([this] { pump(); }, error);
+    const bool done = impl_->helpers.defocus([this] { pump(); }, error);
+    impl_->defocused = done;
+    impl_->activatedSinceDefocus = false;
+    return done;
 }
 
 bool GameWindow::focus(std::string&) {
     impl_->helpers.endOther();
+    impl_->defocused = false;
     if (IsIconic(impl_->hwnd)) {
         ShowWindow(impl_->hwnd, SW_RESTORE);
     }
@@ -336,6 +365,8 @@ bool GameWindow::moveMouse(double x, double y, std::string& error) {
 }
 
 bool GameWindow::click(double x, double y, std::string& error) {
+    impl_->watchOverlay = true;
+    impl_->overlayHiddenSinceClick = false;
     return input::click(impl_->hwnd, x, y, error);
 }
 
@@ -374,8 +405,9 @@ bool GameWindow::overlayWaitDone() {
 
 bool GameWindow::screenshot(const std::filesystem::path& pngPath, std::filesystem::path& written,
                             std::string& error) {
-    // ImageMagick takes the whole Xvfb screen; under Wine a Unix program starts like any
-    // other, with Unix paths in its arguments.
+    // ImageMagick takes the game window's client area out of the Xvfb screen (the overlay
+    // covers exactly that area; the rest of the screen is black); under Wine a Unix program
+    // starts like any other, with Unix paths in its arguments.
     const UnixName toUnix = unixFileName();
     if (!toUnix) {
         error = "screenshots need Wine (wine_get_unix_file_name)";
@@ -388,7 +420,23 @@ bool GameWindow::screenshot(const std::filesystem::path& pngPath, std::filesyste
         error = "no Unix name for " + full.string();
         return false;
     }
-    std::wstring command = L"Z:\\usr\\bin\\import -window root \"" + wide(unixName) + L"\"";
+    RECT client{};
+    GetClientRect(impl_->hwnd, &client);
+    POINT origin{0, 0};
+    ClientToScreen(impl_->hwnd, &origin);
+    // A window partly beyond the screen gives the part on it.
+    const LONG left = std::max(origin.x, 0L), top = std::max(origin.y, 0L);
+    const LONG right = std::min(origin.x + client.right, LONG(GetSystemMetrics(SM_CXSCREEN)));
+    const LONG bottom = std::min(origin.y + client.bottom, LONG(GetSystemMetrics(SM_CYSCREEN)));
+    if (right <= left || bottom <= top) {
+        error = "the game window's client area is not on the screen";
+        HeapFree(GetProcessHeap(), 0, unixName);
+        return false;
+    }
+    const std::wstring crop = std::to_wstring(right - left) + L"x" + std::to_wstring(bottom - top) +
+                              L"+" + std::to_wstring(left) + L"+" + std::to_wstring(top);
+    std::wstring command = L"Z:\\usr\\bin\\import -window root -crop " + crop + L" +repage \"" +
+                           wide(unixName) + L"\"";
     HeapFree(GetProcessHeap(), 0, unixName);
     std::filesystem::remove(full, ec);
     impl_->keepPainted();

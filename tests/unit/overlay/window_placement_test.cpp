@@ -140,15 +140,51 @@ TEST(DecideTracking, AHiddenOverlayThatNothingWantsNeedsNoSample) {
         EXPECT_FALSE(decision.changeVisibility || decision.visible || decision.move ||
                      decision.resize || decision.closeMenu);
     }
-    TrackingState wanted[5] = {hidden, hidden, hidden, hidden, hidden};
+    TrackingState wanted[6] = {hidden, hidden, hidden, hidden, hidden, hidden};
     wanted[0].visible = true;
     wanted[1].mapOpen = true;
     wanted[2].menuOpen = true;
     wanted[3].showNearbyHud = true;
     wanted[4].toastShowing = true;
+    wanted[5].routeOn = true;
     for (const TrackingState& state : wanted) {
         EXPECT_TRUE(trackingNeedsSample(state));
     }
+}
+
+TEST(ForegroundOnMenuClose, OnlyTheOverlaysOwnForegroundGoesToTheGame) {
+    char overlay = 0;
+    char game = 0;
+    char other = 0;  // another program's window (alt-tab)
+    struct Case {
+        WindowHandle foreground;
+        WindowHandle expected;
+    };
+    for (const Case& c : {Case{&overlay, &game}, Case{&other, nullptr}, Case{&game, nullptr},
+                          Case{nullptr, nullptr}}) {
+        EXPECT_EQ(foregroundOnMenuClose(c.foreground, &overlay, &game), c.expected);
+    }
+    EXPECT_EQ(foregroundOnMenuClose(nullptr, nullptr, &game), nullptr);
+}
+
+TEST(DecideTracking, NoForegroundWindowMidSwitchChangesNothing) {
+    GameWindowSample switching = activeGame(0, 0, 1280, 720);
+    switching.foregroundInProcess = false;
+    switching.foregroundSwitching = true;
+    TrackingState shown = mapOpenState();
+    shown.visible = true;
+    shown.width = 1280;
+    shown.height = 720;
+    const TrackingDecision kept = decideTracking(switching, shown);
+    EXPECT_FALSE(kept.changeVisibility);
+    EXPECT_TRUE(kept.visible);
+    shown.menuOpen = true;
+    EXPECT_FALSE(decideTracking(switching, shown).closeMenu);
+    // A hidden overlay does not show itself then, and a minimised game still hides it.
+    TrackingState hidden = mapOpenState();
+    EXPECT_FALSE(decideTracking(switching, hidden).visible);
+    switching.minimised = true;
+    EXPECT_TRUE(decideTracking(switching, shown).closeMenu);
 }
 
 TEST(DecideTracking, WhatKeepsTheOverlayWanted) {
@@ -158,6 +194,10 @@ TEST(DecideTracking, WhatKeepsTheOverlayWanted) {
     TrackingState hud = closed;
     hud.showNearbyHud = true;
     EXPECT_TRUE(decideTracking(activeGame(0, 0, 1280, 720), hud).visible);
+    // The route's row shows in the HUD window even with the nearby list off.
+    TrackingState route = closed;
+    route.routeOn = true;
+    EXPECT_TRUE(decideTracking(activeGame(0, 0, 1280, 720), route).visible);
     TrackingState toast = closed;
     toast.toastShowing = true;
     EXPECT_TRUE(decideTracking(activeGame(0, 0, 1280, 720), toast).visible);
