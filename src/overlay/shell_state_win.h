@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "overlay/cpu_renderer.h"
+#include "overlay/frame_mailbox.h"
 #include "overlay/overlay_shell.h"
 #include "ui/draw_list.h"
 
@@ -114,6 +116,27 @@ bool loadAtlasPixels(const std::filesystem::path& dataFolder, PixelImage (&atlas
 
 enum class Presentation { None, Composition, Layered };
 
+// The present thread of the CPU-drawn layered frames: showing frame N (the rectangle that
+// differs copied into the DIB section, then UpdateLayeredWindowIndirect, the dearest part of a
+// frame under Wine) runs while the overlay thread draws frame N + 1; the DIB section belongs to
+// it while it runs. Started by createCpuLayeredTarget and stopped (joined) by
+// releaseLayeredTarget, so releaseDevice ends it; without it frames are shown at once.
+struct LayeredPresenter {
+    std::thread thread;
+    FrameMailbox frames;
+
+    LayeredPresenter() = default;
+    LayeredPresenter(const LayeredPresenter&) = delete;
+    LayeredPresenter& operator=(const LayeredPresenter&) = delete;
+    // Only a shell left behind by an overlay thread that never finished still has a thread
+    // here; ending the process for it would be worse than leaving it.
+    ~LayeredPresenter() {
+        if (thread.joinable()) {
+            thread.detach();
+        }
+    }
+};
+
 struct OverlayShell {
     void* moduleHandle = nullptr;
     void* window = nullptr;  // HWND
@@ -153,10 +176,12 @@ struct OverlayShell {
     // read back nor shown again.
     DrawList lastPresented;
     bool lastPresentedValid = false;
+    bool lastFrameChanged = true;  // the last drawAndPresent was not skipped as equal
     // The frame being made; the DIB section holds the one shown. Only the part that differs
     // is copied and shown, nothing when nothing does, unless the window was shown or moved.
     std::vector<uint32_t> frame;
     bool presentAll = true;
+    mutable LayeredPresenter presenter;
 
     // The layered presentation drawn by the CPU renderer (no Direct3D or Direct2D device), or
     // by Direct2D when the setting asks for it.
