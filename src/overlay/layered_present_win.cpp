@@ -14,15 +14,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <system_error>
 #include <utility>
 
 #include "core/log.h"
 #include "overlay/shell_state_win.h"
+#include "platform/module.h"
 
 namespace kmap {
 
 namespace {
+
+// How long a stop waits for the present thread to finish the frame it is showing.
+constexpr uint32_t kPresenterStopMs = 2000;
 
 // A window drawn by UpdateLayeredWindow needs WS_EX_LAYERED and must keep a redirection
 // surface; the composition presentation wants neither.
@@ -152,7 +155,8 @@ FrameResult presentFrame(OverlayShell& shell) {
     return result;
 }
 
-void presenterMain(OverlayShell* shell) {
+void presenterMain(void* context) {
+    auto* shell = static_cast<OverlayShell*>(context);
     // UpdateLayeredWindowIndirect takes its sizes in the calling thread's DPI awareness.
     SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     FrameMailbox& frames = shell->presenter.frames;
@@ -164,9 +168,15 @@ void presenterMain(OverlayShell* shell) {
 
 void stopPresenter(OverlayShell& shell) {
     LayeredPresenter& presenter = shell.presenter;
-    if (presenter.thread.joinable()) {
+    if (presenter.thread.held()) {
         presenter.frames.stop();
-        presenter.thread.join();
+        // The body returns as soon as the frame it is showing is shown. One that does not
+        // within the bound is inside the system for good; the plug-in's code must then stay
+        // mapped under it.
+        if (!presenter.thread.stopForUnload(kPresenterStopMs)) {
+            platform::keepModuleLoaded(shell.moduleHandle);
+            logMessage("Present thread did not stop in time; the plug-in stays loaded");
+        }
     }
 }
 
@@ -175,10 +185,8 @@ void startPresenter(OverlayShell& shell) {
     stopPresenter(shell);
     LayeredPresenter& presenter = shell.presenter;
     presenter.frames.reset(shell.frame.size());
-    try {
-        presenter.thread = std::thread(presenterMain, &shell);
-    } catch (const std::system_error& error) {
-        logMessage("Present thread could not be started: %s", error.what());
+    if (!presenter.thread.start(presenterMain, &shell)) {
+        logMessage("Present thread could not be started");
     }
 }
 
@@ -289,7 +297,7 @@ FrameResult drawCpuLayered(OverlayShell& shell, const DrawList& list) {
     }
     shell.cpuRenderer.render(list, shell.frame.data(), shell.dibWidth, shell.dibHeight,
                              shell.dpi / 96.0f, &shell.textImages);
-    return shell.presenter.thread.joinable() ? handOverFrame(shell) : presentFrame(shell);
+    return shell.presenter.thread.held() ? handOverFrame(shell) : presentFrame(shell);
 }
 
 bool shell::lastFramePixels(const OverlayShell& shell, std::vector<uint32_t>& pixels, int& width,
@@ -303,7 +311,7 @@ bool shell::lastFramePixels(const OverlayShell& shell, std::vector<uint32_t>& pi
         height = shell.dibHeight;
         pixels.assign(shell.dibPixels, shell.dibPixels + static_cast<size_t>(width) * height);
     };
-    if (shell.presenter.thread.joinable()) {
+    if (shell.presenter.thread.held()) {
         shell.presenter.frames.whenDrained(copy);
     } else {
         copy();

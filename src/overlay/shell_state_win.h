@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "overlay/cpu_renderer.h"
 #include "overlay/frame_mailbox.h"
 #include "overlay/overlay_shell.h"
+#include "platform/plugin_thread.h"
 #include "ui/draw_list.h"
 
 struct ID3D11Device;
@@ -119,10 +119,12 @@ enum class Presentation { None, Composition, Layered };
 // The present thread of the CPU-drawn layered frames: showing frame N (the rectangle that
 // differs copied into the DIB section, then UpdateLayeredWindowIndirect, the dearest part of a
 // frame under Wine) runs while the overlay thread draws frame N + 1; the DIB section belongs to
-// it while it runs. Started by createCpuLayeredTarget and stopped (joined) by
-// releaseLayeredTarget, so releaseDevice ends it; without it frames are shown at once.
+// it while it runs. Started by createCpuLayeredTarget and stopped by releaseLayeredTarget, so
+// releaseDevice ends it; without it frames are shown at once. It is a plug-in thread like the
+// overlay thread: an unload ends the overlay thread's stop while holding the loader lock, where
+// waiting for a thread's exit would deadlock.
 struct LayeredPresenter {
-    std::thread thread;
+    platform::PluginThread thread;
     FrameMailbox frames;
 
     LayeredPresenter() = default;
@@ -131,8 +133,8 @@ struct LayeredPresenter {
     // Only a shell left behind by an overlay thread that never finished still has a thread
     // here; ending the process for it would be worse than leaving it.
     ~LayeredPresenter() {
-        if (thread.joinable()) {
-            thread.detach();
+        if (thread.held()) {
+            (void)thread.stopForUnload(0);
         }
     }
 };
