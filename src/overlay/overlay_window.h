@@ -24,6 +24,7 @@
 #include "overlay/frame_pacing.h"
 #include "overlay/overlay_shell.h"
 #include "platform/plugin_thread.h"
+#include "platform/clock.h"
 #include "ui/overlay_state.h"
 
 namespace kmap {
@@ -101,6 +102,7 @@ private:
     std::atomic<WindowHandle> window_{nullptr};
     WindowHandle gameWindow_ = nullptr;
     bool visible_ = false;
+    double nextClosedMapPoll_ = 0.0;  // steady seconds; read every frame while open or shown
 
     OverlayShellPtr shell_;
     OverlayState state_;
@@ -111,6 +113,7 @@ private:
     ProjectionSizeDetector projectionDetector_;
     ProjectionLog projectionLog_;
     FramePacer pacer_;
+    platform::DeadlineSleeper sleeper_;
     MinimapTargets minimapTargets_;
     std::vector<TopLevelWindow> windowList_;
 
