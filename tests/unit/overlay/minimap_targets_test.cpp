@@ -5,7 +5,7 @@
 
 #include "overlay/minimap_targets.h"
 #include "game/text_hash.h"
-#include "sync_fixture.h"
+#include "../game/sync_fixture.h"
 
 namespace kmap {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "../data/marker_test_support.h"
 #include "overlay/game_sync.h"
-#include "sync_fixture.h"
+#include "../game/sync_fixture.h"
 
 namespace kmap {
 namespace {
