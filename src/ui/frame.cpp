@@ -46,6 +46,7 @@ void drawFrame(OverlayState& state, const PlayerState& player, float width, floa
     state.trackerRect = Rect{};
     state.cardRect = Rect{};
     state.nearbyHudRect = Rect{};
+    state.bannerRect = Rect{};
     state.drawList.clear();
     state.layerScratch.hoverLabel.queued = false;
     if (player.suppressed) {
