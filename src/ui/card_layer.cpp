@@ -209,12 +209,14 @@ void drawDetailCard(OverlayState& state, const PlayerState& player, MarkerRef se
     // The guide text runs from 14 DIPs inside the left edge to 14 inside the right one.
     const size_t guideLines = estimatedBodyLines(guide, detailCardWidth(state.viewWidth) - 28.0f);
     Rect card = detailCardRect(state.viewWidth, state.menuOpen, state.trackerRect, guideLines);
-    // The pin under the pointer (its label is queued by now) stays in sight beside the card.
-    const HoverLabel& hovered = state.layerScratch.hoverLabel;
-    if (hovered.queued) {
+    // The pin under the pointer (drawn by now, its label queued) stays in sight beside the card.
+    const PointerDisc& pointer = state.layerScratch.pointerDisc;
+    if (pointer.shown) {
+        const HoverLabel& label = state.layerScratch.hoverLabel;
         card = placeCardClearOfPin(
-            card, hovered.x, hovered.y, hovered.pinRadius,
-            hoverLabelBox(hovered.x, hovered.y, hovered.pinRadius, hovered.text.size()),
+            card, pointer.x, pointer.y, pointer.radius,
+            label.queued ? hoverLabelBox(label.x, label.y, label.pinRadius, label.text.size())
+                         : Rect{},
             state.viewWidth, state.viewHeight,
             state.menuOpen ? menuPanelRect(state.viewWidth, state.viewHeight) : Rect{},
             state.trackerRect);

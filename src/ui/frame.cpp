@@ -49,6 +49,7 @@ void drawFrame(OverlayState& state, const PlayerState& player, float width, floa
     state.bannerRect = Rect{};
     state.drawList.clear();
     state.layerScratch.hoverLabel.queued = false;
+    state.layerScratch.pointerDisc.shown = false;
     if (player.suppressed) {
         return;
     }

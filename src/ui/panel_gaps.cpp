@@ -27,8 +27,8 @@ bool overlapsAnyPanel(const Rect& box, std::span<const Rect> panels, float gap) 
     return false;
 }
 
-bool nearestFreeLeft(std::span<const Rect> panels, float top, float bottom, float width,
-                     float low, float high, float gap, float wantedLeft, float& left) {
+bool nearestFreeLeft(std::span<const Rect> panels, float top, float bottom, float width, float low,
+                     float high, float gap, float wantedLeft, float& left) {
     std::array<std::pair<float, float>, kMaximumPanels> covered{};
     size_t count = 0;
     for (const Rect& panel : panels) {

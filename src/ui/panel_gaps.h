@@ -15,7 +15,7 @@ bool overlapsAnyPanel(const Rect& box, std::span<const Rect> panels, float gap =
 // The left edge nearest `wantedLeft` where a box of `width` fits between `low` and `high` and
 // between the panels (grown by `gap`) that share its rows `top`..`bottom`; false when no gap is
 // wide enough. At most eight panels are looked at.
-bool nearestFreeLeft(std::span<const Rect> panels, float top, float bottom, float width,
-                     float low, float high, float gap, float wantedLeft, float& left);
+bool nearestFreeLeft(std::span<const Rect> panels, float top, float bottom, float width, float low,
+                     float high, float gap, float wantedLeft, float& left);
 
 }  // namespace kmap

@@ -86,6 +86,10 @@ void drawPinned(OverlayState& state, const PinStyle& style) {
                       colorOf(kPink, pulse * 0.35f + 0.25f), 2.2f);
     drawPin(list, state.atlasMask, state.pinned.source, state.markers.categoryOf(state.pinned), x,
             y, style.radius + 3.0f, isCollected(state, *marker), true, 1.0f);
+    // Just clicked, it is still under the pointer: the card must not move back over it.
+    if (state.hovered == state.pinned) {
+        state.layerScratch.pointerDisc = PointerDisc{true, x, y, style.radius + 8.0f};
+    }
 }
 
 }  // namespace
@@ -156,6 +160,7 @@ void queueHoverLabel(OverlayState& state, std::u16string_view text, float x, flo
     label.y = y;
     label.pinRadius = pinRadius;
     label.textOptions = textOptions;
+    state.layerScratch.pointerDisc = PointerDisc{true, x, y, pinRadius};
 }
 
 void drawHoverLabel(OverlayState& state) {

@@ -64,7 +64,8 @@ EdgeIndicator placeEdgeIndicator(float x, float y, float viewWidth, float viewHe
 void drawPinnedEdgeIndicator(OverlayState& state, const PlayerState& player);
 
 // Leaves the hovered pin's or cluster's label for drawHoverLabel (the frame draws it after the
-// detail card). `textOptions` are the text's TextOption bits.
+// detail card), and its disc as the one under the pointer for the card to keep clear of.
+// `textOptions` are the text's TextOption bits.
 void queueHoverLabel(OverlayState& state, std::u16string_view text, float x, float y,
                      float pinRadius, uint8_t textOptions = 0);
 // Draws the queued label clear of this frame's detail card, tracker, banner, nearby HUD and menu

@@ -462,6 +462,17 @@ TEST(DetailCard, TheHoveredPinStaysInSightAndItsLabelOffEveryPanel) {
             }
         }
     }
+
+    // Just pinned by a click, the pin is still under the pointer: the card stays off it too.
+    auto state = test::makeState();
+    const MarkerRef ref = test::addMarker(*state, kSourceMapGenie, 1700, 150);
+    state->hovered = ref;
+    state->pinned = ref;
+    drawFrame(*state, PlayerState{}, 1920, 1080);
+    ASSERT_GT(state->cardRect.width(), 0.0f);
+    // The widest pulse ring and half its stroke.
+    EXPECT_GE(distanceTo(state->cardRect, 1700, 150), 13.5f + 10.0f + 8.0f + 1.1f)
+        << ::testing::PrintToString(state->cardRect);
 }
 
 TEST(DetailCard, AReferenceThatDoesNotResolveDrawsNothing) {
