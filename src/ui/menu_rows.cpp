@@ -135,11 +135,11 @@ void drawResultRow(OverlayState& state, const PlayerState& player, const MenuRow
 }
 
 // The import row counts the files waiting ("Import 2 files"); every other label is fixed.
-const std::u16string& settingLabel(const OverlayState& state, CommandId id) {
+const std::u16string& settingLabel(OverlayState& state, CommandId id) {
     if (id != CommandId::ImportProgress) {
         return state.strings.translate(settingLabelKey(id));
     }
-    thread_local std::u16string label;
+    std::u16string& label = state.layerScratch.settingLabel;
     if (state.importWaiting == 1) {
         label = state.strings.translate("ui.import_one_file");
     } else if (state.importWaiting > 0) {

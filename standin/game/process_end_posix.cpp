@@ -1,5 +1,10 @@
+#include <unistd.h>
+
 #include <cstdio>
-#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "process_end.h"
 
@@ -8,7 +13,11 @@ namespace kmap::standin {
 void endProcess(int code) {
     std::fflush(stdout);
     std::fflush(stderr);
-    std::exit(code);
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak check an ordinary exit would run (it ends the process when it finds a leak).
+    __lsan_do_leak_check();
+#endif
+    _exit(code);
 }
 
 }  // namespace kmap::standin

@@ -531,7 +531,9 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
          [](Step& s) {
              const std::size_t wanted = s.a.size() > 1 ? static_cast<std::size_t>(s.a[1].number) : 1;
              const std::size_t found = countContaining(s.host().logLines(), s.a[0].text);
-             s.detail = std::to_string(found) + " log line(s) contain \"" + s.a[0].text + "\"";
+             s.detail = found == 0 ? "no log line contains \"" + s.a[0].text + "\""
+                                   : std::to_string(found) + " log line(s) contain \"" +
+                                         s.a[0].text + "\"";
              return found >= wanted;
          }},
         {"expect_no_log", "s", false, false, "expect_no_log \"TEXT\"", nullptr,
