@@ -46,8 +46,10 @@ void drawFrame(OverlayState& state, const PlayerState& player, float width, floa
     state.trackerRect = Rect{};
     state.cardRect = Rect{};
     state.nearbyHudRect = Rect{};
+    state.bannerRect = Rect{};
     state.drawList.clear();
     state.layerScratch.hoverLabel.queued = false;
+    state.layerScratch.pointerDisc.shown = false;
     if (player.suppressed) {
         return;
     }

@@ -87,6 +87,7 @@ struct OverlayState {
     Rect cardRect;
     Rect trackerRect;
     Rect nearbyHudRect;  // zero when the nearby HUD was not drawn this frame
+    Rect bannerRect;     // zero when the status banner was not drawn this frame
     bool menuOpen = false;
     MenuTab menuTab = MenuTab::Filters;
     float mouseX = 0.0f;

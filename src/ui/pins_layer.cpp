@@ -6,6 +6,7 @@
 #include "ui/frame.h"
 #include "ui/layers.h"
 #include "ui/menu_panel.h"
+#include "ui/panel_gaps.h"
 #include "ui/text_measure.h"
 
 namespace kmap {
@@ -85,16 +86,10 @@ void drawPinned(OverlayState& state, const PinStyle& style) {
                       colorOf(kPink, pulse * 0.35f + 0.25f), 2.2f);
     drawPin(list, state.atlasMask, state.pinned.source, state.markers.categoryOf(state.pinned), x,
             y, style.radius + 3.0f, isCollected(state, *marker), true, 1.0f);
-}
-
-bool overlapsAny(const Rect& box, std::span<const Rect> panels) {
-    for (const Rect& panel : panels) {
-        if (panel.right > panel.left && box.right > panel.left && panel.right > box.left &&
-            box.bottom > panel.top && panel.bottom > box.top) {
-            return true;
-        }
+    // Just clicked, it is still under the pointer: the card must not move back over it.
+    if (state.hovered == state.pinned) {
+        state.layerScratch.pointerDisc = PointerDisc{true, x, y, style.radius + 8.0f};
     }
-    return false;
 }
 
 }  // namespace
@@ -127,34 +122,33 @@ Rect hoverLabelBox(float x, float y, float pinRadius, size_t textLength) {
     return Rect{x - width / 2.0f, y - pinRadius - 34.0f, x + width / 2.0f, y - pinRadius - 10.0f};
 }
 
-Rect placeHoverLabel(float x, float y, float pinRadius, size_t textLength, float viewWidth,
-                     float viewHeight, std::span<const Rect> panels) {
+std::optional<Rect> placeHoverLabel(float x, float y, float pinRadius, size_t textLength,
+                                    float viewWidth, float viewHeight,
+                                    std::span<const Rect> panels) {
+    constexpr float kGap = 4.0f;  // kept free between the label and a panel
     const Rect above = hoverLabelBox(x, y, pinRadius, textLength);
-    if (!overlapsAny(above, panels)) {
-        return above;
-    }
+    const float width = above.width();
     const float height = above.height();
     const Rect below{above.left, y + pinRadius + 10.0f, above.right,
                      y + pinRadius + 10.0f + height};
-    if (below.bottom <= viewHeight && !overlapsAny(below, panels)) {
-        return below;
-    }
-    // Beside the panel it would cover, on the side of the pin's centre.
-    constexpr float kGap = 6.0f;
-    Rect box = above.top >= 0.0f ? above : below;
-    const float width = box.width();
-    for (const Rect& panel : panels) {
-        if (!overlapsAny(box, std::span<const Rect>(&panel, 1))) {
+    // Above the pin, else below it, moved sideways the least out of the panels; a label pushed
+    // more than its width away would no longer read as the pin's.
+    std::optional<Rect> best;
+    float bestShift = 0.0f;
+    for (const Rect& row : {above, below}) {
+        float left = 0.0f;
+        if (row.top < 0.0f || row.bottom > viewHeight ||
+            !nearestFreeLeft(panels, row.top, row.bottom, width, 0.0f, viewWidth, kGap, row.left,
+                             left)) {
             continue;
         }
-        const bool leftSide = x - panel.left < panel.right - x;
-        const float left = leftSide ? panel.left - kGap - width : panel.right + kGap;
-        if (left >= 0.0f && left + width <= viewWidth) {
-            box.left = left;
-            box.right = left + width;
+        const float shift = std::fabs(left - row.left);
+        if (shift <= width && (!best || shift < bestShift)) {
+            best = Rect{left, row.top, left + width, row.bottom};
+            bestShift = shift;
         }
     }
-    return box;
+    return best;
 }
 
 void queueHoverLabel(OverlayState& state, std::u16string_view text, float x, float y,
@@ -166,6 +160,7 @@ void queueHoverLabel(OverlayState& state, std::u16string_view text, float x, flo
     label.y = y;
     label.pinRadius = pinRadius;
     label.textOptions = textOptions;
+    state.layerScratch.pointerDisc = PointerDisc{true, x, y, pinRadius};
 }
 
 void drawHoverLabel(OverlayState& state) {
@@ -176,9 +171,17 @@ void drawHoverLabel(OverlayState& state) {
     label.queued = false;
     // The menu is drawn after the label, so its place is not yet this frame's menuRect.
     const Rect panels[] = {
-        state.cardRect, state.menuOpen ? menuPanelRect(state.viewWidth, state.viewHeight) : Rect{}};
-    const Rect box = placeHoverLabel(label.x, label.y, label.pinRadius, label.text.size(),
-                                     state.viewWidth, state.viewHeight, panels);
+        state.cardRect, state.trackerRect, state.bannerRect, state.nearbyHudRect,
+        state.menuOpen ? menuPanelRect(state.viewWidth, state.viewHeight) : Rect{}};
+    const std::optional<Rect> place =
+        placeHoverLabel(label.x, label.y, label.pinRadius, label.text.size(), state.viewWidth,
+                        state.viewHeight, panels);
+    // The card names the marker too, so a label with no free place is better left out than
+    // drawn over a panel.
+    if (!place) {
+        return;
+    }
+    const Rect& box = *place;
     DrawList& list = state.drawList;
     list.fillRoundedRect(box, 5.0f, colorOf(11, 16, 28, 0.94f));
     list.strokeRoundedRect(box, 5.0f, colorOf(kCyan, 0.90f), 1.1f);
@@ -259,7 +262,7 @@ EdgeIndicator placeEdgeIndicator(float x, float y, float viewWidth, float viewHe
     edge.label = inward;
     for (const Rect& candidate : {inward, outward, below, above}) {
         if (candidate.left >= 0.0f && candidate.right <= viewWidth && candidate.top >= minY &&
-            candidate.bottom <= viewHeight && !overlapsAny(candidate, panels)) {
+            candidate.bottom <= viewHeight && !overlapsAnyPanel(candidate, panels)) {
             edge.label = candidate;
             break;
         }

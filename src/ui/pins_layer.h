@@ -5,6 +5,7 @@
 // cluster_pins on, crowded pins are drawn as clusters instead (ui/clusters.h).
 // Overlay thread only; drawPinsLayer itself is declared in ui/layers.h.
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -34,11 +35,12 @@ void drawSourcePins(OverlayState& state, const MarkerDatabase& database, const P
 // width clamp(n x 11.5 + 22, 110, 360) for a text of n UTF-16 units.
 Rect hoverLabelBox(float x, float y, float pinRadius, size_t textLength);
 
-// Where the hovered label is drawn: hoverLabelBox, else the same box below the pin, else beside
-// the panel it would cover, so that it lies on none of `panels` (empty ones are ignored) and
-// inside the view wherever the view leaves room.
-Rect placeHoverLabel(float x, float y, float pinRadius, size_t textLength, float viewWidth,
-                     float viewHeight, std::span<const Rect> panels);
+// Where the hovered label is drawn: hoverLabelBox, else the same box below the pin, each moved
+// sideways the least (at most its width) to lie inside the view and 4 DIPs clear of `panels`
+// (empty ones are ignored); the one moved less, above on a tie. Nothing where neither fits.
+std::optional<Rect> placeHoverLabel(float x, float y, float pinRadius, size_t textLength,
+                                    float viewWidth, float viewHeight,
+                                    std::span<const Rect> panels);
 
 // Where the edge indicator of a marker projected at (x, y) off screen is drawn: the nearest
 // point of the frame 36 DIPs inside the sides and the bottom and 56 below the top, moved along
@@ -62,10 +64,12 @@ EdgeIndicator placeEdgeIndicator(float x, float y, float viewWidth, float viewHe
 void drawPinnedEdgeIndicator(OverlayState& state, const PlayerState& player);
 
 // Leaves the hovered pin's or cluster's label for drawHoverLabel (the frame draws it after the
-// detail card). `textOptions` are the text's TextOption bits.
+// detail card), and its disc as the one under the pointer for the card to keep clear of.
+// `textOptions` are the text's TextOption bits.
 void queueHoverLabel(OverlayState& state, std::u16string_view text, float x, float y,
                      float pinRadius, uint8_t textOptions = 0);
-// Draws the queued label clear of this frame's detail card and menu, then forgets it.
+// Draws the queued label clear of this frame's detail card, tracker, banner, nearby HUD and menu
+// (nothing where it fits nowhere), then forgets it.
 void drawHoverLabel(OverlayState& state);
 
 }  // namespace kmap
