@@ -37,6 +37,7 @@ void drawStatusBanner(const OverlayModel& state, FrameOutput& out, const PlayerS
     const float width = std::min(state.viewWidth - 60.0f, 820.0f);
     const float left = (state.viewWidth - width) / 2.0f;
     const Rect rect{left, 14.0f, left + width, 44.0f};
+    out.bannerRect = rect;
     DrawList& list = out.drawList;
     list.fillRoundedRect(rect, 15.0f, colorOf(10, 15, 26, 0.84f));
     list.strokeRoundedRect(

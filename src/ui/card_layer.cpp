@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "i18n/format.h"
 #include "model/view_geometry.h"
 #include "ui/primitives.h"
 #include "ui/layers.h"
+#include "ui/menu_panel.h"
+#include "ui/panel_gaps.h"
+#include "ui/hover_label.h"
 #include "ui/text_measure.h"
 
 namespace kmap {
@@ -23,6 +27,9 @@ constexpr float kOpenCardHeight = 410.0f;
 constexpr float kClosedCardHeight = 310.0f;
 constexpr float kGuideOffset = 88.0f;  // from the card's top to its guide text
 constexpr float kGuideGap = 8.0f;      // between the guide text and the buttons or the hint
+constexpr float kViewMargin = 8.0f;    // kept free between a moved card and the view's edges
+// From a hovered pin's centre, beyond its radius: its highlight ring (7.5) and a gap.
+constexpr float kPinClearance = 12.0f;
 
 // The buttons with the menu, else the key hint, below the guide text.
 float footerHeight(bool menuOpen) {
@@ -145,6 +152,49 @@ Rect detailCardRect(float viewWidth, bool menuOpen, const Rect& trackerRect, siz
     return card;
 }
 
+Rect placeCardClearOfPin(const Rect& card, float pinX, float pinY, float pinRadius,
+                         const Rect& label, float viewWidth, float viewHeight, const Rect& menu,
+                         const Rect& tracker) {
+    const float clearance = pinRadius + kPinClearance;
+    auto coversPin = [&](const Rect& box) {
+        const float dx = std::max({box.left - pinX, 0.0f, pinX - box.right});
+        const float dy = std::max({box.top - pinY, 0.0f, pinY - box.bottom});
+        return dx * dx + dy * dy < clearance * clearance;
+    };
+    if (!coversPin(card)) {
+        return card;
+    }
+    const float width = card.width();
+    const float height = card.height();
+    const Rect below{card.left, pinY + clearance, card.right, pinY + clearance + height};
+    const Rect above{card.left, pinY - clearance - height, card.right, pinY - clearance};
+    const Rect left{pinX - clearance - width, card.top, pinX - clearance, card.bottom};
+    const Rect right{pinX + clearance, card.top, pinX + clearance + width, card.bottom};
+    // Of the places inside the view (below the banner), those off the menu come first (the menu
+    // is drawn over the card and would hide its buttons), then those off the tracker (the card
+    // would hide it), then those that leave the label's place free, then the least moved.
+    Rect best = card;
+    bool found = false;
+    std::tuple<bool, bool, bool, float> bestRank;
+    for (const Rect& place : {below, above, left, right}) {
+        if (place.left < kViewMargin || place.right > viewWidth - kViewMargin ||
+            place.top < kCardTop || place.bottom > viewHeight - kViewMargin || coversPin(place)) {
+            continue;
+        }
+        const std::tuple<bool, bool, bool, float> rank{
+            overlapsAnyPanel(place, std::span(&menu, 1)),
+            overlapsAnyPanel(place, std::span(&tracker, 1)),
+            overlapsAnyPanel(label, std::span(&place, 1)),
+            std::fabs(place.left - card.left) + std::fabs(place.top - card.top)};
+        if (!found || rank < bestRank) {
+            found = true;
+            best = place;
+            bestRank = rank;
+        }
+    }
+    return best;
+}
+
 void drawDetailCard(const OverlayModel& state, FrameOutput& out, const PlayerState& player,
                     MarkerRef selected) {
     const Marker* marker = state.markers.marker(selected);
@@ -162,7 +212,19 @@ void drawDetailCard(const OverlayModel& state, FrameOutput& out, const PlayerSta
         hasGuide ? desc : state.strings.translate("ui.no_extra_guide_text_for_this");
     // The guide text runs from 14 DIPs inside the left edge to 14 inside the right one.
     const size_t guideLines = estimatedBodyLines(guide, detailCardWidth(state.viewWidth) - 28.0f);
-    const Rect card = detailCardRect(state.viewWidth, state.menuOpen, out.trackerRect, guideLines);
+    Rect card = detailCardRect(state.viewWidth, state.menuOpen, out.trackerRect, guideLines);
+    // The pin under the pointer (drawn by now, its label queued) stays in sight beside the card.
+    const PointerDisc& pointer = out.layerScratch.pointerDisc;
+    if (pointer.shown) {
+        const HoverLabel& label = out.layerScratch.hoverLabel;
+        card = placeCardClearOfPin(
+            card, pointer.x, pointer.y, pointer.radius,
+            label.queued ? hoverLabelBox(label.x, label.y, label.pinRadius, label.text.size())
+                         : Rect{},
+            state.viewWidth, state.viewHeight,
+            state.menuOpen ? menuPanelRect(state.viewWidth, state.viewHeight) : Rect{},
+            out.trackerRect);
+    }
     out.cardRect = card;
     const float cl = card.left + 14.0f;
     const float ct = card.top + 14.0f;

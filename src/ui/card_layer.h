@@ -22,4 +22,14 @@ float detailCardHeight(bool menuOpen, size_t guideLines);
 Rect detailCardRect(float viewWidth, bool menuOpen, const Rect& trackerRect,
                     size_t guideLines = 1000);
 
+// Where `card` is drawn while the pin of `pinRadius` at (pinX, pinY) is hovered: the card itself
+// when it keeps 12 DIPs beyond the radius (the highlight ring and a gap) from the pin's centre,
+// else the card moved the least straight below, above, left or right of the pin to keep that
+// clearance, inside the view (8 DIPs from its sides and bottom, from y 58 down), preferring
+// places off the `menu`, then off the `tracker` (empty ones are ignored), then off the pin's
+// `label` box. With no such place it stays.
+Rect placeCardClearOfPin(const Rect& card, float pinX, float pinY, float pinRadius,
+                         const Rect& label, float viewWidth, float viewHeight, const Rect& menu,
+                         const Rect& tracker);
+
 }  // namespace kmap

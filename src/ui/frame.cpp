@@ -25,8 +25,10 @@ void drawLayers(const OverlayModel& state, FrameOutput& out, const PlayerState& 
     out.trackerRect = Rect{};
     out.cardRect = Rect{};
     out.nearbyHudRect = Rect{};
+    out.bannerRect = Rect{};
     out.drawList.clear();
     out.layerScratch.hoverLabel.queued = false;
+    out.layerScratch.pointerDisc.shown = false;
     if (player.suppressed) {
         return;
     }

@@ -64,6 +64,7 @@ struct FrameOutput {
     Rect cardRect;
     Rect trackerRect;
     Rect nearbyHudRect;  // zero when the nearby HUD was not drawn this frame
+    Rect bannerRect;     // zero when the status banner was not drawn this frame
     // The menu list's scroll as drawn (the model's, held within the list; the frame then hands
     // it back to the model) and its largest value; menuDrawn while the menu was drawn.
     float drawnMenuScroll = 0.0f;

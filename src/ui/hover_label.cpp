@@ -1,8 +1,10 @@
 #include "ui/hover_label.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ui/menu_panel.h"
+#include "ui/panel_gaps.h"
 #include "ui/primitives.h"
 
 namespace kmap {
@@ -12,34 +14,33 @@ Rect hoverLabelBox(float x, float y, float pinRadius, size_t textLength) {
     return Rect{x - width / 2.0f, y - pinRadius - 34.0f, x + width / 2.0f, y - pinRadius - 10.0f};
 }
 
-Rect placeHoverLabel(float x, float y, float pinRadius, size_t textLength, float viewWidth,
-                     float viewHeight, std::span<const Rect> panels) {
+std::optional<Rect> placeHoverLabel(float x, float y, float pinRadius, size_t textLength,
+                                    float viewWidth, float viewHeight,
+                                    std::span<const Rect> panels) {
+    constexpr float kGap = 4.0f;  // kept free between the label and a panel
     const Rect above = hoverLabelBox(x, y, pinRadius, textLength);
-    if (!overlapsAny(above, panels)) {
-        return above;
-    }
+    const float width = above.width();
     const float height = above.height();
     const Rect below{above.left, y + pinRadius + 10.0f, above.right,
                      y + pinRadius + 10.0f + height};
-    if (below.bottom <= viewHeight && !overlapsAny(below, panels)) {
-        return below;
-    }
-    // Beside the panel it would cover, on the side of the pin's centre.
-    constexpr float kGap = 6.0f;
-    Rect box = above.top >= 0.0f ? above : below;
-    const float width = box.width();
-    for (const Rect& panel : panels) {
-        if (!overlapsAny(box, std::span<const Rect>(&panel, 1))) {
+    // Above the pin, else below it, moved sideways the least out of the panels; a label pushed
+    // more than its width away would no longer read as the pin's.
+    std::optional<Rect> best;
+    float bestShift = 0.0f;
+    for (const Rect& row : {above, below}) {
+        float left = 0.0f;
+        if (row.top < 0.0f || row.bottom > viewHeight ||
+            !nearestFreeLeft(panels, row.top, row.bottom, width, 0.0f, viewWidth, kGap, row.left,
+                             left)) {
             continue;
         }
-        const bool leftSide = x - panel.left < panel.right - x;
-        const float left = leftSide ? panel.left - kGap - width : panel.right + kGap;
-        if (left >= 0.0f && left + width <= viewWidth) {
-            box.left = left;
-            box.right = left + width;
+        const float shift = std::fabs(left - row.left);
+        if (shift <= width && (!best || shift < bestShift)) {
+            best = Rect{left, row.top, left + width, row.bottom};
+            bestShift = shift;
         }
     }
-    return box;
+    return best;
 }
 
 void queueHoverLabel(FrameOutput& out, std::u16string_view text, float x, float y, float pinRadius,
@@ -51,6 +52,7 @@ void queueHoverLabel(FrameOutput& out, std::u16string_view text, float x, float 
     label.y = y;
     label.pinRadius = pinRadius;
     label.textOptions = textOptions;
+    out.layerScratch.pointerDisc = PointerDisc{true, x, y, pinRadius};
 }
 
 void drawHoverLabel(const OverlayModel& state, FrameOutput& out) {
@@ -61,9 +63,17 @@ void drawHoverLabel(const OverlayModel& state, FrameOutput& out) {
     label.queued = false;
     // The menu is drawn after the label, so its place is not yet this frame's menuRect.
     const Rect panels[] = {
-        out.cardRect, state.menuOpen ? menuPanelRect(state.viewWidth, state.viewHeight) : Rect{}};
-    const Rect box = placeHoverLabel(label.x, label.y, label.pinRadius, label.text.size(),
-                                     state.viewWidth, state.viewHeight, panels);
+        out.cardRect, out.trackerRect, out.bannerRect, out.nearbyHudRect,
+        state.menuOpen ? menuPanelRect(state.viewWidth, state.viewHeight) : Rect{}};
+    const std::optional<Rect> place =
+        placeHoverLabel(label.x, label.y, label.pinRadius, label.text.size(), state.viewWidth,
+                        state.viewHeight, panels);
+    // The card names the marker too, so a label with no free place is better left out than
+    // drawn over a panel.
+    if (!place) {
+        return;
+    }
+    const Rect& box = *place;
     DrawList& list = out.drawList;
     list.fillRoundedRect(box, 5.0f, colorOf(11, 16, 28, 0.94f));
     list.strokeRoundedRect(box, 5.0f, colorOf(kCyan, 0.90f), 1.1f);

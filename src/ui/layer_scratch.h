@@ -66,6 +66,15 @@ struct HoverLabel {
     uint8_t textOptions = 0;
 };
 
+// The disc under the pointer this frame (the hovered pin or cluster, or the pinned pin while it
+// is hovered), which the detail card keeps clear of.
+struct PointerDisc {
+    bool shown = false;
+    float x = 0.0f;
+    float y = 0.0f;
+    float radius = 0.0f;
+};
+
 struct LayerScratch {
     TrackerGroups tracker;
     std::vector<NearbyCandidate> nearby;
@@ -78,6 +87,7 @@ struct LayerScratch {
     WideText collectKey;
     WideText teleportKey;
     HoverLabel hoverLabel;
+    PointerDisc pointerDisc;
 };
 
 }  // namespace kmap

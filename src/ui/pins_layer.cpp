@@ -6,6 +6,7 @@
 #include "model/view_geometry.h"
 #include "ui/cluster_layer.h"
 #include "ui/hover_label.h"
+#include "ui/panel_gaps.h"
 #include "ui/primitives.h"
 #include "ui/layers.h"
 #include "ui/menu_panel.h"
@@ -88,6 +89,10 @@ void drawPinned(const OverlayModel& state, FrameOutput& out, const PinStyle& sty
                       colorOf(kPink, pulse * 0.35f + 0.25f), 2.2f);
     drawPin(list, state.atlasMask, state.pinned.source, state.markers.categoryOf(state.pinned), x,
             y, style.radius + 3.0f, isCollected(state, *marker), true, 1.0f);
+    // Just clicked, it is still under the pointer: the card must not move back over it.
+    if (state.hovered == state.pinned) {
+        out.layerScratch.pointerDisc = PointerDisc{true, x, y, style.radius + 8.0f};
+    }
 }
 
 }  // namespace
@@ -166,7 +171,7 @@ EdgeIndicator placeEdgeIndicator(float x, float y, float viewWidth, float viewHe
     edge.label = inward;
     for (const Rect& candidate : {inward, outward, below, above}) {
         if (candidate.left >= 0.0f && candidate.right <= viewWidth && candidate.top >= minY &&
-            candidate.bottom <= viewHeight && !overlapsAny(candidate, panels)) {
+            candidate.bottom <= viewHeight && !overlapsAnyPanel(candidate, panels)) {
             edge.label = candidate;
             break;
         }

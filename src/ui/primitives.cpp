@@ -75,14 +75,4 @@ void formatDistance(double metres, std::u16string& out) {
     }
 }
 
-bool overlapsAny(const Rect& box, std::span<const Rect> panels) {
-    for (const Rect& panel : panels) {
-        if (panel.right > panel.left && box.right > panel.left && panel.right > box.left &&
-            box.bottom > panel.top && panel.bottom > box.top) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace kmap

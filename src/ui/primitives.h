@@ -32,7 +32,4 @@ std::u16string formatDistance(double metres);
 // The same into `out` (replacing its text), so that a frame can reuse one buffer.
 void formatDistance(double metres, std::u16string& out);
 
-// Whether `box` overlaps one of `panels` (empty ones are ignored).
-bool overlapsAny(const Rect& box, std::span<const Rect> panels);
-
 }  // namespace kmap

@@ -1,11 +1,10 @@
 #include "ui/toast.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <utility>
 
 #include "ui/layers.h"
+#include "ui/panel_gaps.h"
 #include "ui/text_measure.h"
 
 namespace kmap {
@@ -17,48 +16,9 @@ constexpr float kToastHeight = 34.0f;
 constexpr float kToastMinimumWidth = 200.0f;
 constexpr float kGap = 8.0f;  // kept free between the toast and a panel or the view's edge
 constexpr int kMaximumRows = 8;
-constexpr size_t kMaximumPanels = 8;
 
 bool overlapsRows(const Rect& panel, float top, float bottom) {
     return panel.right > panel.left && panel.bottom + kGap > top && panel.top - kGap < bottom;
-}
-
-// The left edge nearest `wantedLeft` where a toast of `width` fits between the panels that
-// share its rows; false when no gap is wide enough.
-bool freeLeft(float viewWidth, std::span<const Rect> panels, float top, float width,
-              float wantedLeft, float& left) {
-    std::array<std::pair<float, float>, kMaximumPanels> covered{};
-    size_t count = 0;
-    for (const Rect& panel : panels) {
-        if (count < covered.size() && overlapsRows(panel, top, top + kToastHeight)) {
-            covered[count++] = {panel.left - kGap, panel.right + kGap};
-        }
-    }
-    // A handful of panels: an insertion sort by left edge.
-    for (size_t i = 1; i < count; ++i) {
-        for (size_t j = i; j > 0 && covered[j].first < covered[j - 1].first; --j) {
-            std::swap(covered[j], covered[j - 1]);
-        }
-    }
-    bool found = false;
-    float bestDistance = 0.0f;
-    float from = kGap;
-    for (size_t i = 0; i <= count; ++i) {
-        const float to = i < count ? covered[i].first : viewWidth - kGap;
-        if (to - from >= width) {
-            const float candidate = std::clamp(wantedLeft, from, to - width);
-            const float distance = std::fabs(candidate - wantedLeft);
-            if (!found || distance < bestDistance) {
-                found = true;
-                bestDistance = distance;
-                left = candidate;
-            }
-        }
-        if (i < count) {
-            from = std::max(from, covered[i].second);
-        }
-    }
-    return found;
 }
 
 }  // namespace
@@ -81,7 +41,8 @@ Rect placeToast(float viewWidth, float viewHeight, std::u16string_view text,
     for (int row = 0; row < kMaximumRows && top + kToastHeight <= viewHeight - kGap; ++row) {
         for (const float width : {wanted.width(), snug}) {
             float left = 0.0f;
-            if (freeLeft(viewWidth, panels, top, width, (viewWidth - width) / 2.0f, left)) {
+            if (nearestFreeLeft(panels, top, top + kToastHeight, width, kGap, viewWidth - kGap,
+                                kGap, (viewWidth - width) / 2.0f, left)) {
                 return Rect{left, top, left + width, top + kToastHeight};
             }
         }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "ui/layers.h"
 #include "ui/text_measure.h"
 #include "ui_fixture.h"
@@ -334,6 +338,141 @@ TEST(DetailCard, HeaderKeepsTheCategoryProgressWhenItIsLong) {
     EXPECT_TRUE(text.ends_with(u"Trading Cards · 3/120")) << toNarrow(text);
     EXPECT_TRUE(textFits(text, TextStyle::Small, header->x1 - header->x0)) << toNarrow(text);
     EXPECT_LE(header->x1, 1280 - 22 - 14 - 28);
+}
+
+bool overlaps(const Rect& a, const Rect& b) {
+    return b.right > b.left && a.right > b.left && b.right > a.left && a.bottom > b.top &&
+           b.bottom > a.top;
+}
+
+// The distance from (x, y) to the nearest point of `rect` (0 inside it).
+float distanceTo(const Rect& rect, float x, float y) {
+    const float dx = std::max({rect.left - x, 0.0f, x - rect.right});
+    const float dy = std::max({rect.top - y, 0.0f, y - rect.bottom});
+    return std::hypot(dx, dy);
+}
+
+TEST(DetailCard, TheHoveredPinStaysInSightAndItsLabelOffEveryPanel) {
+    struct View {
+        const char* name;
+        float width, height;  // DIPs
+    };
+    // 1280 x 720 pixels at 96 and at 144 DPI, and 1920 x 1080.
+    const View views[] = {{"1280x720", 1280, 720},
+                          {"1280x720 at 1.5", 1280 / 1.5f, 720 / 1.5f},
+                          {"1920x1080", 1920, 1080}};
+    struct Place {
+        const char* name;
+        // The pin's place from the view size and the card and tracker drawn for a pin far away.
+        float (*x)(float width, const Rect& card, const Rect& tracker);
+        float (*y)(float height, const Rect& card, const Rect& tracker);
+    };
+    const Place places[] = {
+        {"centre", [](float w, const Rect&, const Rect&) { return w / 2; },
+         [](float h, const Rect&, const Rect&) { return h / 2; }},
+        {"under the card's lower left corner",
+         [](float, const Rect& card, const Rect&) { return card.left + 12; },
+         [](float, const Rect& card, const Rect&) { return card.bottom - 6; }},
+        {"under the card's middle",
+         [](float, const Rect& card, const Rect&) { return (card.left + card.right) / 2; },
+         [](float, const Rect& card, const Rect&) { return (card.top + card.bottom) / 2; }},
+        {"just left of the tracker",
+         [](float, const Rect&, const Rect& tracker) { return tracker.left - 14; },
+         [](float, const Rect&, const Rect& tracker) { return tracker.top + 14; }},
+        {"just below the tracker",
+         [](float, const Rect&, const Rect& tracker) { return tracker.left + 30; },
+         [](float, const Rect&, const Rect& tracker) { return tracker.bottom + 22; }},
+    };
+    const std::u16string title = u"Modified Weapon #26";
+    const std::u16string labelText = u"[Category] " + title;
+    for (const bool menuOpen : {false, true}) {
+        for (const View& view : views) {
+            for (const Place& place : places) {
+                auto state = test::makeState();
+                state->settings.source = DataSource::MapGenie;
+                state->settings.show_detail_on_hover = true;
+                const int32_t category = test::addCategory(*state, kSourceMapGenie, 26, 3);
+                test::addGroup(*state, kSourceMapGenie, u"Treasure Hunts", 0x445566, {category});
+                state->menuOpen = menuOpen;
+                // World metres to DIPs: the fixture's viewport is 1920 x 1080.
+                const float toWorldX = 1920.0f / view.width;
+                const float toWorldY = 1080.0f / view.height;
+                const MarkerRef far =
+                    test::addMarker(*state, kSourceMapGenie, (view.width - 30) * toWorldX,
+                                    (view.height - 30) * toWorldY, category, title);
+                state->hovered = far;
+                drawFrame(*state, PlayerState{}, view.width, view.height);
+                const Rect card = state->cardRect;
+                const Rect tracker = state->trackerRect;
+                ASSERT_GT(card.width(), 0.0f) << view.name;
+                ASSERT_GT(tracker.width(), 0.0f) << view.name;
+
+                const float x = place.x(view.width, card, tracker);
+                const float y = place.y(view.height, card, tracker);
+                state->markers.databaseOf(kSourceMapGenie).markers[0].wx = x * toWorldX;
+                state->markers.databaseOf(kSourceMapGenie).markers[0].wy = y * toWorldY;
+                drawFrame(*state, PlayerState{}, view.width, view.height);
+                const std::string name =
+                    std::string(view.name) + ", " + place.name + (menuOpen ? ", menu open" : "");
+                float radius = 0.0f;
+                for (const DrawCommand& command : state->drawList.commands()) {
+                    if (command.kind == DrawKind::Pin &&
+                        (command.textOptions & kPinHighlighted) != 0) {
+                        EXPECT_NEAR(command.x0, x, 0.01f) << name;
+                        EXPECT_NEAR(command.y0, y, 0.01f) << name;
+                        radius = command.radius;
+                    }
+                }
+                ASSERT_GT(radius, 0.0f) << name;
+                // The card's panel leaves the pin and its highlight ring free, inside the view.
+                const Rect& shown = state->cardRect;
+                const DrawCommand* panel = nullptr;
+                for (const DrawCommand& command : state->drawList.commands()) {
+                    if (command.kind == DrawKind::FillRoundedRect && command.rect() == shown) {
+                        panel = &command;
+                    }
+                }
+                ASSERT_NE(panel, nullptr) << name;
+                EXPECT_GE(distanceTo(shown, x, y), radius + 7.5f)
+                    << name << ": " << ::testing::PrintToString(shown);
+                EXPECT_GE(shown.left, 0.0f) << name;
+                EXPECT_LE(shown.right, view.width) << name;
+                EXPECT_GE(shown.top, 0.0f) << name;
+                EXPECT_LE(shown.bottom, view.height) << name;
+
+                // The label lies on no panel and inside the view. Only the small view with the
+                // menu open leaves too little room beside the pin, where it is left out.
+                const DrawCommand* label = test::findText(state->drawList, labelText);
+                if (label == nullptr && menuOpen && view.width < 900) {
+                    continue;
+                }
+                ASSERT_NE(label, nullptr) << name;
+                const Rect box = label->rect();
+                const Rect panels[] = {shown, state->trackerRect, state->bannerRect,
+                                       state->menuRect};
+                for (const Rect& other : panels) {
+                    EXPECT_FALSE(overlaps(box, other))
+                        << name << ": " << ::testing::PrintToString(box) << " on "
+                        << ::testing::PrintToString(other);
+                }
+                EXPECT_GE(box.left, 0.0f) << name;
+                EXPECT_LE(box.right, view.width) << name;
+                EXPECT_GE(box.top, 0.0f) << name;
+                EXPECT_LE(box.bottom, view.height) << name;
+            }
+        }
+    }
+
+    // Just pinned by a click, the pin is still under the pointer: the card stays off it too.
+    auto state = test::makeState();
+    const MarkerRef ref = test::addMarker(*state, kSourceMapGenie, 1700, 150);
+    state->hovered = ref;
+    state->pinned = ref;
+    drawFrame(*state, PlayerState{}, 1920, 1080);
+    ASSERT_GT(state->cardRect.width(), 0.0f);
+    // The widest pulse ring and half its stroke.
+    EXPECT_GE(distanceTo(state->cardRect, 1700, 150), 13.5f + 10.0f + 8.0f + 1.1f)
+        << ::testing::PrintToString(state->cardRect);
 }
 
 TEST(DetailCard, AReferenceThatDoesNotResolveDrawsNothing) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "ui/layers.h"
 #include "ui_fixture.h"
@@ -328,16 +330,44 @@ TEST(PinsLayer, HoverLabelKeepsClearOfTheDetailCard) {
     EXPECT_FALSE(box.right > card.left && card.right > box.left && box.bottom > card.top &&
                  card.bottom > box.top)
         << ::testing::PrintToString(box) << " on " << ::testing::PrintToString(card);
-    EXPECT_LE(box.right, card.left);
 
-    // Near the open menu on the first frame it is drawn: beside the menu's place.
+    // Just right of the open menu on the first frame it is drawn: beside the menu's place.
     auto fresh = test::makeState();
-    fresh->hovered = test::addMarker(*fresh, kSourceMapGenie, 300, 300, 0, u"Vault");
+    fresh->hovered = test::addMarker(*fresh, kSourceMapGenie, 440, 300, 0, u"Vault");
     fresh->menuOpen = true;
     drawFrame(*fresh, PlayerState{}, 1920, 1080);
     const DrawCommand* nearMenu = test::findText(fresh->drawList, u"[Bank] Vault");
     ASSERT_NE(nearMenu, nullptr);
     EXPECT_GE(nearMenu->x0, fresh->menuRect.right) << ::testing::PrintToString(nearMenu->rect());
+}
+
+TEST(PinsLayer, HoverLabelPlaceAboveBelowAsideOrNone) {
+    // A 12-unit text: 160 wide, 24 high; a 10 DIP pin.
+    const Rect banner{230, 14, 1050, 44};
+    const Rect wide{0, 300, 1280, 360};
+    struct Case {
+        const char* name;
+        float x, y;
+        std::vector<Rect> panels;
+        std::optional<Rect> wanted;
+    };
+    const Case cases[] = {
+        {"free: above", 640, 400, {}, Rect{560, 356, 720, 380}},
+        {"under the banner: below", 640, 70, {banner}, Rect{560, 90, 720, 114}},
+        {"at the left edge: moved into the view", 30, 400, {}, Rect{0, 356, 160, 380}},
+        {"beside a panel over both rows",
+         500,
+         400,
+         {Rect{520, 340, 900, 460}},
+         Rect{356, 356, 516, 380}},
+        {"a panel over both rows: none", 640, 330, {wide}, std::nullopt},
+        {"too far to move aside: none", 640, 330, {Rect{400, 290, 900, 370}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Rect> place = placeHoverLabel(c.x, c.y, 10, 12, 1280, 720, c.panels);
+        EXPECT_EQ(place, c.wanted)
+            << c.name << ": " << ::testing::PrintToString(place.value_or(Rect{}));
+    }
 }
 
 TEST(PinsLayer, WorldOffsetShiftsEveryPin) {
