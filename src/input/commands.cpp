@@ -12,6 +12,7 @@
 #include "platform/utf.h"
 #include "ui/frame.h"
 #include "ui/interface_language.h"
+#include "ui/places.h"
 #include "ui/search.h"
 #include "ui/toast.h"
 
@@ -271,6 +272,20 @@ void OverlayInput::runCommand(OverlayState& state, GameBridge& bridge, const Pla
         case CommandId::Route:
             toggleRoute(state, player);
             break;
+        case CommandId::ShowPlaces:
+            flip(state, settings.show_places);
+            if (!settings.show_places) {
+                state.places.filter = PlaceFilter{};
+            }
+            break;
+        case CommandId::MarkerNotes:
+            flip(state, settings.marker_notes);
+            break;
+        case CommandId::TrackerBy:
+            settings.tracker_by =
+                settings.tracker_by == kTrackerByPlace ? kTrackerByGroup : kTrackerByPlace;
+            saveSettings(state);
+            break;
         case CommandId::RouteStopsDown:
         case CommandId::RouteStopsUp:
             settings.route_stops =
@@ -305,6 +320,13 @@ void OverlayInput::activateRow(OverlayState& state, GameBridge& bridge, const Pl
                        row.groupIndex < static_cast<int32_t>(db.groups.size())) {
                 Group& group = db.groups[static_cast<size_t>(row.groupIndex)];
                 group.expanded = !group.expanded;
+            }
+            break;
+        case RowKind::PlaceRow:
+            if (row.placeIndex == kPlacesHeader) {
+                state.places.filter = PlaceFilter{};
+            } else {
+                togglePlaceFilter(state, row.source, row.placeIndex);
             }
             break;
         case RowKind::CategoryRow:

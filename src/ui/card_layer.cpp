@@ -6,6 +6,7 @@
 #include "i18n/format.h"
 #include "ui/frame.h"
 #include "ui/layers.h"
+#include "ui/places.h"
 
 namespace kmap {
 
@@ -127,7 +128,14 @@ void drawDetailCard(OverlayState& state, const PlayerState& player, MarkerRef se
               Rect{cl + 34.0f, ct + 16.0f, cr - 24.0f, ct + 38.0f}, TextStyle::Title,
               colorOf(kWhite, 1.0f));
 
-    const float coordsTop = ct + 44.0f;
+    float coordsTop = ct + 44.0f;
+    if (state.settings.show_places) {
+        formatWideInto(scratch.line, kLineBudget, state.strings.translate("ui.place_ls"),
+                       placeName(state, selected.source, marker->placeIndex));
+        list.text(scratch.line, Rect{cl, coordsTop, cr, coordsTop + 18.0f}, TextStyle::Small,
+                  colorOf(kPlaceColor, 0.96f));
+        coordsTop += 20.0f;
+    }
     const double x = marker->wx + state.settings.offset_wx;
     const double y = marker->wy + state.settings.offset_wy;
     const std::u16string& stateText =

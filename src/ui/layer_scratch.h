@@ -19,6 +19,8 @@ struct TrackerGroup {
     int32_t iconCategory = -1;  // the group's first visible category with markers
     int32_t done = 0;
     int32_t total = 0;
+    bool place = false;     // a place row (tracker_by=place): groupIndex is the place
+    double distance = 0.0;  // a place row: metres from the tracker's origin
 };
 
 // The tracker's groups in drawing order and their sums.

@@ -17,7 +17,8 @@ inline constexpr CommandId kSettingRows[] = {
     CommandId::NearbyHud,        CommandId::SyncDelayUp,    CommandId::IconScale,
     CommandId::MarkerOpacity,    CommandId::OffsetXUp,      CommandId::OffsetYUp,
     CommandId::ResetCalibration, CommandId::ClusterPins,    CommandId::Route,
-    CommandId::RouteStopsUp,
+    CommandId::RouteStopsUp,     CommandId::ShowPlaces,     CommandId::TrackerBy,
+    CommandId::MarkerNotes,
 };
 
 // What a settings row shows on its right.

@@ -17,6 +17,7 @@
 #include "ui/commands.h"
 #include "ui/draw_list.h"
 #include "ui/layer_scratch.h"
+#include "ui/places.h"
 #include "ui/route.h"
 
 namespace kmap {
@@ -45,7 +46,11 @@ enum class RowKind : int32_t {
     CategoryRow = 1,  // one category with its visibility box: source, groupIndex, categoryIndex
     ResultRow = 2,    // one search result: marker
     SettingRow = 3,   // one setting: settingId
+    PlaceRow = 4,     // the Places header (placeIndex kPlacesHeader) or one place: source
 };
+
+// The placeIndex of the Places section's header row.
+inline constexpr int32_t kPlacesHeader = -2;
 
 // One line of the menu list, rebuilt each frame. Unused fields hold -1 (indices) or None.
 struct MenuRow {
@@ -55,6 +60,7 @@ struct MenuRow {
     int32_t categoryIndex = -1;
     CommandId settingId = CommandId::None;
     MarkerRef marker;
+    int32_t placeIndex = kPlacesHeader;  // PlaceRow: a region, kElsewhere or the header
 };
 
 enum class MenuTab : int32_t { Filters = 0, Search = 1, Settings = 2 };
@@ -113,6 +119,8 @@ struct OverlayState {
     ClusterCache clusters;
     // The route through the nearest uncollected markers, when the player turned it on.
     RouteState route;
+    // Progress by place: the place filter and each place's counts (show_places, tracker_by).
+    PlaceState places;
 };
 
 }  // namespace kmap

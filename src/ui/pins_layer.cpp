@@ -139,6 +139,9 @@ void drawSourcePins(OverlayState& state, const MarkerDatabase& database, const P
                 continue;
             }
         }
+        if (!state.places.filter.passes(source, marker)) {
+            continue;
+        }
         float x = 0.0f;
         float y = 0.0f;
         if (!projectToView(state, marker.wx + settings.offset_wx, marker.wy + settings.offset_wy, x,

@@ -173,6 +173,18 @@ int32_t findLocal(const std::u16string& text, const SearchContext& context) {
                                      : platform::findText(text, context.wideQuery, context.locale);
 }
 
+constexpr int8_t kNotAsked = -1;
+
+// Whether a name (the file's UTF-8 text or its local text) holds the query, asked once per
+// search and kept in `match`.
+bool namedOnce(int8_t& match, const std::string& name, const std::u16string& local,
+               const SearchContext& context) {
+    if (match == kNotAsked) {
+        match = containsLowered(name, context.query) || findLocal(local, context) >= 0 ? 1 : 0;
+    }
+    return match == 1;
+}
+
 }  // namespace
 
 void matchMarkers(const MarkerDatabase& database, const SearchContext& context,
@@ -192,8 +204,9 @@ void matchMarkers(const MarkerDatabase& database, const SearchContext& context,
     }
 
     // A category's names give the same answer for each of its markers: asked once per search.
-    enum : int8_t { kUnknown = -1, kNo = 0, kYes = 1 };
-    std::vector<int8_t> categoryMatches(database.categories.size(), kUnknown);
+    std::vector<int8_t> categoryMatches(database.categories.size(), kNotAsked);
+    // A place's name, like a category's, is asked once per search.
+    std::vector<int8_t> placeMatches(context.places ? database.regions.size() : 0, kNotAsked);
     const bool local = !context.wideQuery.empty();
     const bool skipCollected = context.hideCollected && context.collected != nullptr;
     for (size_t i = 0; i < count; ++i) {
@@ -213,15 +226,22 @@ void matchMarkers(const MarkerDatabase& database, const SearchContext& context,
             i < covered ? index.categoryIndices[i] : database.markers[i].categoryIndex;
         if (score < 2 && categoryIndex >= 0 &&
             static_cast<size_t>(categoryIndex) < database.categories.size()) {
-            int8_t& match = categoryMatches[static_cast<size_t>(categoryIndex)];
-            if (match == kUnknown) {
-                const Category& category = database.categories[static_cast<size_t>(categoryIndex)];
-                match = containsLowered(category.name, context.query) ||
-                                findLocal(category.localName, context) >= 0
-                            ? kYes
-                            : kNo;
+            const Category& category = database.categories[static_cast<size_t>(categoryIndex)];
+            if (namedOnce(categoryMatches[static_cast<size_t>(categoryIndex)], category.name,
+                          category.localName, context)) {
+                score = 2;
             }
-            if (match == kYes) {
+        }
+        // Title and category matches rank above a place match, which ranks above the
+        // description.
+        if (score >= 2) {
+            ++score;
+        }
+        const int32_t place = database.markers[i].placeIndex;
+        if (score < 2 && place >= 0 && static_cast<size_t>(place) < placeMatches.size()) {
+            const Region& region = database.regions[static_cast<size_t>(place)];
+            if (namedOnce(placeMatches[static_cast<size_t>(place)], region.name, region.displayName,
+                          context)) {
                 score = 2;
             }
         }
@@ -240,7 +260,8 @@ void matchMarkers(const MarkerDatabase& database, const SearchContext& context,
 
 void searchMarkers(const MarkerStore& markers, DataSource source, std::u16string_view query,
                    bool hideCollected, double playerX, double playerY, size_t limit,
-                   std::u16string_view locale, std::vector<MarkerRef>& out) {
+                   std::u16string_view locale, std::vector<MarkerRef>& out,
+                   const SearchExtras& extras) {
     out.clear();
     std::string lowered = toNarrow(query);
     for (char& c : lowered) {
@@ -258,6 +279,7 @@ void searchMarkers(const MarkerStore& markers, DataSource source, std::u16string
     context.hideCollected = hideCollected;
     context.playerX = playerX;
     context.playerY = playerY;
+    context.places = extras.places;
 
     std::vector<SearchHit> hits;
     if (source == DataSource::Gamersky || source == DataSource::Both) {

@@ -36,17 +36,17 @@ TEST(Places, NearestRegionWithinTheReach) {
         double ty;
         int32_t place;
     } const cases[] = {
-        {0.25, 0.50, 0},   // on the point
-        {0.49, 0.50, 0},   // nearer West
-        {0.51, 0.50, 1},   // nearer East
-        {0.50, 0.50, 0},   // the boundary: equally near, the region listed first
-        {0.00, 0.50, 0},   // exactly at the reach
-        {-0.01, 0.50, -1}, // beyond it
-        {0.75, 0.76, -1},  // beyond it across the line
-        {1.01, 0.50, -1},  // beyond East
-        {5.00, -3.0, -1},  // far outside every cell
-        {1e300, 0.5, -1},  // a position no cell number fits
-        {NAN, 0.5, -1},    // no position
+        {0.25, 0.50, 0},    // on the point
+        {0.49, 0.50, 0},    // nearer West
+        {0.51, 0.50, 1},    // nearer East
+        {0.50, 0.50, 0},    // the boundary: equally near, the region listed first
+        {0.00, 0.50, 0},    // exactly at the reach
+        {-0.01, 0.50, -1},  // beyond it
+        {0.75, 0.76, -1},   // beyond it across the line
+        {1.01, 0.50, -1},   // beyond East
+        {5.00, -3.0, -1},   // far outside every cell
+        {1e300, 0.5, -1},   // a position no cell number fits
+        {NAN, 0.5, -1},     // no position
     };
     for (const Case& c : cases) {
         database.markers.push_back(markerAt(c.tx, c.ty));
