@@ -67,7 +67,38 @@ bool MarkerStore::loadAll(const std::filesystem::path& folder) {
         databases[0].loadFile(data / "gamersky.json", kSourceGamersky, progress.collected);
     const bool mapgenie =
         databases[1].loadFile(data / "mapgenie.json", kSourceMapGenie, progress.collected);
+    notes.path = folder / "notes.json";
+    notes.backups.folder = folder / "backups";
+    notes.backups.stem = "notes";
+    notes.backups.extension = ".json";
+    (void)notes.loadOrRestore(notes.path);
+    if (!notes.notes.empty()) {
+        buildKeyIndex();
+        size_t unknown = 0;
+        for (const auto& entry : notes.notes) {
+            unknown += keyIndex.count(entry.first) == 0 ? 1 : 0;
+        }
+        logMessage("Loaded notes.json: %llu notes, %llu of markers not in the data",
+                   static_cast<unsigned long long>(notes.notes.size()),
+                   static_cast<unsigned long long>(unknown));
+    }
     return gamersky || mapgenie;
+}
+
+bool MarkerStore::setNote(MarkerRef ref, std::string_view text) {
+    const Marker* found = marker(ref);
+    if (found == nullptr) {
+        return false;
+    }
+    if (!notes.set(found->key, text)) {
+        return true;
+    }
+    return notes.save(notes.path);
+}
+
+const std::string* MarkerStore::noteOf(MarkerRef ref) const {
+    const Marker* found = marker(ref);
+    return found == nullptr || notes.notes.empty() ? nullptr : notes.find(found->key);
 }
 
 void MarkerStore::clearMarkerTexts() {

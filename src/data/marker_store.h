@@ -15,6 +15,7 @@
 
 #include "data/category_rules.h"
 #include "data/marker_database.h"
+#include "data/notes_store.h"
 #include "data/progress_store.h"
 #include "data/settings.h"
 
@@ -39,6 +40,7 @@ struct ProgressCounts {
 struct MarkerStore {
     std::array<MarkerDatabase, 2> databases;  // index 0 Gamersky, 1 MapGenie
     ProgressStore progress;
+    NotesStore notes;
     std::unordered_map<std::string, MarkerRef> keyIndex;  // empty until first needed
 
     MarkerStore();
@@ -47,8 +49,17 @@ struct MarkerStore {
     // (progress.backups.enabled is left as the caller set it) and reads it, restoring the
     // newest usable backup when the file gives no list (ProgressStore::loadOrRestore); then
     // loads folder/"data"/"gamersky.json" and folder/"data"/"mapgenie.json". True when at least
-    // one data file loaded.
+    // one data file loaded. Then reads folder/"notes.json" the same way (backups "notes-*.json",
+    // enabled as notes.backups.enabled was set) and, when it holds notes, logs "Loaded
+    // notes.json: %llu notes, %llu of markers not in the data".
     bool loadAll(const std::filesystem::path& folder);
+
+    // Sets the marker's note (an empty text removes it) and saves the notes file when that
+    // changed it. False when the reference names no marker or the save failed (the note is
+    // then kept in memory).
+    bool setNote(MarkerRef ref, std::string_view text);
+    // The marker's note, or nullptr.
+    const std::string* noteOf(MarkerRef ref) const;
 
     // Clears every MapGenie local text, then applies dataFolder/("markers." + code + ".json").
     // False, without a message, when the code is empty, is not a plain language code (letters,

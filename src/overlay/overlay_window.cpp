@@ -133,6 +133,7 @@ void OverlayWindow::runThread() {
 bool OverlayWindow::loadData() {
     const std::filesystem::path dataSubfolder = state.dataFolder / "data";
     state.markers.progress.backups.enabled = state.settings.progress_backups;
+    state.markers.notes.backups.enabled = state.settings.progress_backups;
     state.markers.loadAll(state.dataFolder);
     if (state.markers.progress.restoredFrom) {
         state.restoredProgressDay = dateText(*state.markers.progress.restoredFrom);
