@@ -72,8 +72,8 @@ bool MarkerStore::loadAll(const std::filesystem::path& folder) {
     notes.backups.stem = "notes";
     notes.backups.extension = ".json";
     (void)notes.loadOrRestore(notes.path);
+    indexNotes();
     if (!notes.notes.empty()) {
-        buildKeyIndex();
         size_t unknown = 0;
         for (const auto& entry : notes.notes) {
             unknown += keyIndex.count(entry.first) == 0 ? 1 : 0;
@@ -93,7 +93,29 @@ bool MarkerStore::setNote(MarkerRef ref, std::string_view text) {
     if (!notes.set(found->key, text)) {
         return true;
     }
+    indexNotes();
     return notes.save(notes.path);
+}
+
+void MarkerStore::indexNotes() {
+    noteSearch = NoteSearchText();
+    if (notes.notes.empty()) {
+        return;
+    }
+    buildKeyIndex();
+    for (const auto& [key, note] : notes.notes) {
+        const auto found = keyIndex.find(key);
+        if (found == keyIndex.end()) {
+            continue;
+        }
+        noteSearch.bounds.push_back(static_cast<uint32_t>(noteSearch.text.size()));
+        for (const char c : note) {
+            noteSearch.text.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        }
+        noteSearch.markers.push_back(found->second);
+        noteSearch.wide.push_back(toWide(note));
+    }
+    noteSearch.bounds.push_back(static_cast<uint32_t>(noteSearch.text.size()));
 }
 
 const std::string* MarkerStore::noteOf(MarkerRef ref) const {

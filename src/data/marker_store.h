@@ -37,10 +37,21 @@ struct ProgressCounts {
     int32_t total = 0;
 };
 
+// The notes of loaded markers packed for the search, as MarkerSearchText packs the marker texts:
+// note i is text[bounds[i], bounds[i + 1]) with A-Z lowered, of marker markers[i]; wide[i] is the
+// note in UTF-16 for the locale-aware find. Notes of markers not in the data are left out.
+struct NoteSearchText {
+    std::string text;
+    std::vector<uint32_t> bounds;
+    std::vector<MarkerRef> markers;
+    std::vector<std::u16string> wide;
+};
+
 struct MarkerStore {
     std::array<MarkerDatabase, 2> databases;  // index 0 Gamersky, 1 MapGenie
     ProgressStore progress;
     NotesStore notes;
+    NoteSearchText noteSearch;                            // rebuilt by indexNotes
     std::unordered_map<std::string, MarkerRef> keyIndex;  // empty until first needed
 
     MarkerStore();
@@ -60,6 +71,9 @@ struct MarkerStore {
     bool setNote(MarkerRef ref, std::string_view text);
     // The marker's note, or nullptr.
     const std::string* noteOf(MarkerRef ref) const;
+    // Rebuilds noteSearch from the notes (and the key index when empty); loadAll and setNote
+    // call it, a caller that changes `notes` directly calls it after.
+    void indexNotes();
 
     // Clears every MapGenie local text, then applies dataFolder/("markers." + code + ".json").
     // False, without a message, when the code is empty, is not a plain language code (letters,

@@ -99,6 +99,8 @@ const BuiltinText builtinEnglish[kBuiltinEnglishCount] = {
      u"(No extra guide text for this marker. You can mark collected or teleport below.)"},
     {"ui.none", u"None"},
     {"ui.note_ls", u"Note: %ls"},
+    {"ui.note_not_saved",
+     u"Note not saved: notes.json cannot be written (kept until the game ends)"},
     {"ui.notes_on_markers", u"Notes on Markers"},
     {"ui.off", u"OFF"},
     {"ui.on", u"ON"},

@@ -8,6 +8,7 @@
 #include "data/category_rules.h"
 #include "i18n/format.h"
 #include "i18n/language.h"
+#include "input/note_typing.h"
 #include "input/overlay_input.h"
 #include "platform/utf.h"
 #include "ui/frame.h"
@@ -193,6 +194,13 @@ void OverlayInput::runCommand(OverlayState& state, GameBridge& bridge, const Pla
         case CommandId::ToggleCollected:
             toggleCollectedSelected(state);
             break;
+        case CommandId::NoteButton:
+            if (state.noteActive && state.noteMarker == selectedMarker(state)) {
+                keepNote(state);
+            } else if (settings.marker_notes) {
+                startNote(state, selectedMarker(state));
+            }
+            break;
         case CommandId::Teleport:
             teleportSelected(state, bridge);
             break;
@@ -280,6 +288,7 @@ void OverlayInput::runCommand(OverlayState& state, GameBridge& bridge, const Pla
             break;
         case CommandId::MarkerNotes:
             flip(state, settings.marker_notes);
+            cancelNote(state);
             break;
         case CommandId::TrackerBy:
             settings.tracker_by =

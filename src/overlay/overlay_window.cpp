@@ -313,6 +313,7 @@ void OverlayWindow::setInteractive(bool on) {
     }
     state.menuOpen = on;
     state.searchActive = false;
+    state.noteActive = false;
     if (bridge != nullptr) {
         bridge->overlayInteractive.store(on);
     }
@@ -332,6 +333,7 @@ WindowEventReply OverlayWindow::windowInput(const WindowEvent& event) {
 void OverlayWindow::restoreClickThrough() {
     state.menuOpen = false;
     state.searchActive = false;
+    state.noteActive = false;
     if (bridge != nullptr) {
         bridge->overlayInteractive.store(false);
     }

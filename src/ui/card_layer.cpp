@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "i18n/format.h"
+#include "platform/utf.h"
 #include "ui/frame.h"
 #include "ui/layers.h"
+#include "ui/pins_layer.h"
 #include "ui/places.h"
 
 namespace kmap {
@@ -17,6 +19,7 @@ constexpr float kGuideLayoutHeight = 1200.0f;
 constexpr uint32_t kCloseAccent = 0xFF5E7E;
 constexpr uint32_t kTeleportAccent = 0xFF4DA6;
 constexpr uint32_t kCalibrateAccent = 0xFFAA3B;
+constexpr size_t kNoteBudget = 511;  // a note's 200 characters in any script, and the label
 
 bool hoveredOver(const OverlayState& state, const Rect& rect) {
     return rect.contains(state.mouseX, state.mouseY);
@@ -72,6 +75,64 @@ void drawKeyHint(OverlayState& state, const Rect& card, float cl, float cr) {
                    scratch.collectKey.of(state.settings.quick_collect_key),
                    scratch.teleportKey.of(state.settings.quick_teleport_key));
     state.drawList.text(scratch.line, hint, TextStyle::Button, colorOf(kCyan, 0.96f));
+}
+
+// The height of a note of `text` drawn `width` wide in the body style: its lines estimated from
+// the characters' usual widths (wide scripts about twice a Latin letter), 1 to 6 of them.
+float noteHeight(std::u16string_view text, float width) {
+    float used = 0.0f;
+    for (const char16_t unit : text) {
+        if (unit < 0xDC00 || unit > 0xDFFF) {
+            used += unit >= 0x2E80 ? 12.5f : 6.8f;
+        }
+    }
+    const float lines = std::clamp(std::ceil(used / std::max(width, 1.0f)), 1.0f, 6.0f);
+    return lines * 17.0f + 6.0f;
+}
+
+// The note line under the guide text and, with the menu open, the note button: drawn upwards
+// from `bottom`; the new bottom of the guide text.
+float drawNote(OverlayState& state, MarkerRef selected, float cl, float cr, float bottom) {
+    const StringTable& strings = state.strings;
+    const bool typing = state.noteActive && state.noteMarker == selected;
+    if (state.menuOpen) {
+        const Rect button{cl, bottom - 22.0f, cr, bottom + 2.0f};
+        drawButton(state, CommandId::NoteButton, button,
+                   strings.translate(typing ? "ui.keep_note_enter"
+                                     : state.markers.noteOf(selected) != nullptr ? "ui.edit_note_e"
+                                                                                 : "ui.add_note_e"),
+                   typing, hoveredOver(state, button), kNoteMarkColor);
+        bottom -= 30.0f;
+    }
+    const std::string* note = state.markers.noteOf(selected);
+    if (!typing && note == nullptr) {
+        return bottom;
+    }
+    DrawList& list = state.drawList;
+    std::u16string& text = state.layerScratch.line;
+    if (typing) {
+        text.assign(state.noteText.empty() ? strings.translate("ui.typing_note_hint")
+                                           : std::u16string_view(state.noteText));
+        if (!state.noteText.empty()) {
+            text += u'|';
+        }
+    } else {
+        formatWideInto(text, kNoteBudget, strings.translate("ui.note_ls"),
+                       state.layerScratch.detail.assign(toWide(*note)));
+    }
+    const float height = noteHeight(text, cr - cl - 12.0f);
+    const Rect box{cl, bottom - height, cr, bottom};
+    if (typing) {
+        list.fillRoundedRect(box, 5.0f, colorOf(22, 30, 47, 0.96f));
+        list.strokeRoundedRect(box, 5.0f, colorOf(kNoteMarkColor, 1.0f), 1.4f);
+    }
+    list.pushClip(box);
+    list.text(text, Rect{cl + 6.0f, box.top + 3.0f, cr - 6.0f, box.top + kGuideLayoutHeight},
+              TextStyle::Body,
+              typing && state.noteText.empty() ? colorOf(112, 132, 166, 0.95f)
+                                               : colorOf(kNoteMarkColor, 1.0f));
+    list.popClip();
+    return box.top - 6.0f;
 }
 
 }  // namespace
@@ -154,7 +215,10 @@ void drawDetailCard(OverlayState& state, const PlayerState& player, MarkerRef se
     list.line(cl, coordsTop + 22.0f, cr, coordsTop + 22.0f, colorOf(36, 49, 74, 1.0f), 1.0f);
 
     const float guideTop = coordsTop + 30.0f;
-    const float guideBottom = card.bottom - (state.menuOpen ? 76.0f : 34.0f) - 8.0f;
+    float guideBottom = card.bottom - (state.menuOpen ? 76.0f : 34.0f) - 8.0f;
+    if (state.settings.marker_notes) {
+        guideBottom = drawNote(state, selected, cl, cr, guideBottom);
+    }
     const std::u16string& desc = shownName(marker->localDesc, marker->displayDesc);
     const bool hasGuide = !desc.empty();
     list.pushClip(Rect{cl, guideTop, cr, guideBottom});

@@ -213,6 +213,9 @@ void plainPin(OverlayState& state, MarkerRef ref, float x, float y, const PinSty
     }
     drawPin(state.drawList, state.atlasMask, ref.source, state.markers.categoryOf(ref), x, y,
             style.radius, collected, false, style.alpha);
+    if (carriesNoteMark(state, marker)) {
+        drawNoteMark(state.drawList, x, y, style.radius, style.alpha);
+    }
 }
 
 // Which members of a cluster are drawn at their own places.

@@ -450,10 +450,11 @@ void buildMenuRows(OverlayState& state, const PlayerState& player) {
             break;
         case MenuTab::Search:
             if (state.searchDirty) {
-                searchMarkers(state.markers, state.settings.source, state.searchText,
-                              state.settings.hide_collected, player.x, player.y, kSearchResultLimit,
-                              state.strings.locale, state.searchResults,
-                              SearchExtras{state.settings.show_places});
+                searchMarkers(
+                    state.markers, state.settings.source, state.searchText,
+                    state.settings.hide_collected, player.x, player.y, kSearchResultLimit,
+                    state.strings.locale, state.searchResults,
+                    SearchExtras{state.settings.show_places, state.settings.marker_notes});
                 state.searchDirty = false;
             }
             for (const MarkerRef& marker : state.searchResults) {

@@ -102,6 +102,10 @@ struct OverlayState {
     bool searchActive = false;
     bool searchDirty = false;
     std::vector<MarkerRef> searchResults;
+    // Typing a note on the card (marker_notes): the marker and the text typed so far.
+    bool noteActive = false;
+    MarkerRef noteMarker;
+    std::u16string noteText;
     std::u16string toastText;
     double toastTimeLeft = 0.0;  // seconds
     // "YYYY-MM-DD" of the backup progress.json was restored from at start-up, until the

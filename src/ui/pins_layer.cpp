@@ -49,6 +49,9 @@ void drawHovered(OverlayState& state, const PinStyle& style) {
     }
     drawPin(state.drawList, state.atlasMask, state.hovered.source, category, x, y, style.radius,
             isCollected(state, *marker), true, style.alpha);
+    if (carriesNoteMark(state, *marker)) {
+        drawNoteMark(state.drawList, x, y, style.radius, style.alpha);
+    }
     const std::u16string text = hoverLabelText(*marker, category);
     const Rect box = hoverLabelBox(x, y, style.radius, text.size());
     state.drawList.fillRoundedRect(box, 5.0f, colorOf(11, 16, 28, 0.94f));
@@ -76,6 +79,9 @@ void drawPinned(OverlayState& state, const PinStyle& style) {
                           colorOf(kPink, pulse * 0.35f + 0.25f), 2.2f);
         drawPin(list, state.atlasMask, state.pinned.source, state.markers.categoryOf(state.pinned),
                 x, y, style.radius + 3.0f, isCollected(state, *marker), true, 1.0f);
+        if (carriesNoteMark(state, *marker)) {
+            drawNoteMark(list, x, y, style.radius + 3.0f, 1.0f);
+        }
         return;
     }
     // Clamped with max before min so that a view narrower than the margins still gives a point.
@@ -113,6 +119,19 @@ PinStyle pinStyle(const OverlayState& state) {
 Rect hoverLabelBox(float x, float y, float pinRadius, size_t textLength) {
     const float width = std::clamp(static_cast<float>(textLength) * 11.5f + 22.0f, 110.0f, 360.0f);
     return Rect{x - width / 2.0f, y - pinRadius - 34.0f, x + width / 2.0f, y - pinRadius - 10.0f};
+}
+
+bool carriesNoteMark(const OverlayState& state, const Marker& marker) {
+    return state.settings.marker_notes && !state.markers.notes.notes.empty() &&
+           state.markers.notes.find(marker.key) != nullptr;
+}
+
+void drawNoteMark(DrawList& list, float x, float y, float radius, float alpha) {
+    const float markRadius = std::max(radius * 0.34f, 2.5f);
+    const float mx = x + radius * 0.78f;
+    const float my = y - radius * 0.78f;
+    list.fillCircle(mx, my, markRadius + 1.0f, colorOf(12, 18, 32, alpha));
+    list.fillCircle(mx, my, markRadius, colorOf(kNoteMarkColor, alpha));
 }
 
 void drawSourcePins(OverlayState& state, const MarkerDatabase& database, const PinStyle& style) {
@@ -164,6 +183,9 @@ void drawSourcePins(OverlayState& state, const MarkerDatabase& database, const P
         }
         drawPin(state.drawList, state.atlasMask, source, category, x, y, style.radius, collected,
                 false, style.alpha);
+        if (carriesNoteMark(state, marker)) {
+            drawNoteMark(state.drawList, x, y, style.radius, style.alpha);
+        }
     }
 }
 

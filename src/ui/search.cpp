@@ -1,6 +1,7 @@
 #include "ui/search.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -173,6 +174,51 @@ int32_t findLocal(const std::u16string& text, const SearchContext& context) {
                                      : platform::findText(text, context.wideQuery, context.locale);
 }
 
+// Marks, per source and marker, the markers whose notes hold the query: one scan over the packed
+// notes, then (with a locale) the locale-aware find on each note not yet matched.
+void markNotedMarkers(const MarkerStore& markers, const SearchContext& context,
+                      std::array<std::vector<uint8_t>, 2>& marks) {
+    const NoteSearchText& notes = markers.noteSearch;
+    const size_t count = notes.markers.size();
+    if (count == 0) {
+        return;
+    }
+    std::vector<uint8_t> matched(count, 0);
+    const std::vector<uint32_t>& bounds = notes.bounds;
+    size_t at = 0;
+    for (;;) {
+        const size_t found = findBytes(notes.text.data(), notes.text.size(), context.query, at);
+        if (found == std::string_view::npos) {
+            break;
+        }
+        const auto note = static_cast<size_t>(
+            std::upper_bound(bounds.begin(), bounds.end(), found) - bounds.begin() - 1);
+        if (found + context.query.size() > bounds[note + 1]) {
+            at = found + 1;  // runs on into the next note
+            continue;
+        }
+        matched[note] = 1;
+        at = bounds[note + 1];
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (matched[i] == 0 && !context.wideQuery.empty() &&
+            platform::findText(notes.wide[i], context.wideQuery, context.locale) >= 0) {
+            matched[i] = 1;
+        }
+        if (matched[i] == 0) {
+            continue;
+        }
+        const MarkerRef ref = notes.markers[i];
+        std::vector<uint8_t>& sourceMarks = marks[ref.source == kSourceMapGenie];
+        if (sourceMarks.empty()) {
+            sourceMarks.assign(markers.databaseOf(ref.source).markers.size(), 0);
+        }
+        if (ref.index >= 0 && static_cast<size_t>(ref.index) < sourceMarks.size()) {
+            sourceMarks[static_cast<size_t>(ref.index)] = 1;
+        }
+    }
+}
+
 constexpr int8_t kNotAsked = -1;
 
 // Whether a name (the file's UTF-8 text or its local text) holds the query, asked once per
@@ -248,6 +294,10 @@ void matchMarkers(const MarkerDatabase& database, const SearchContext& context,
         if (score == 0 && local && findLocal(database.markers[i].localDesc, context) >= 0) {
             score = 1;
         }
+        if (score == 0 && context.noteHits != nullptr && i < context.noteHits->size() &&
+            (*context.noteHits)[i] != 0) {
+            score = 1;
+        }
         if (score == 0) {
             continue;
         }
@@ -281,11 +331,17 @@ void searchMarkers(const MarkerStore& markers, DataSource source, std::u16string
     context.playerY = playerY;
     context.places = extras.places;
 
+    std::array<std::vector<uint8_t>, 2> noteHits;
+    if (extras.notes) {
+        markNotedMarkers(markers, context, noteHits);
+    }
     std::vector<SearchHit> hits;
     if (source == DataSource::Gamersky || source == DataSource::Both) {
+        context.noteHits = &noteHits[0];
         matchMarkers(markers.databaseOf(kSourceGamersky), context, hits);
     }
     if (source == DataSource::MapGenie || source == DataSource::Both) {
+        context.noteHits = &noteHits[1];
         matchMarkers(markers.databaseOf(kSourceMapGenie), context, hits);
     }
     const size_t kept = std::min(limit, hits.size());

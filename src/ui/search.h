@@ -1,6 +1,7 @@
 #pragma once
 // Marker search: the markers of the shown sources whose title, category name or description
-// contains the query, and with show_places the markers of the places whose names contain it.
+// contains the query, with show_places the markers of the places whose names contain it, and
+// with marker_notes the markers whose notes contain it (ranked like a description).
 // The test is a substring test on UTF-8 texts with A-Z lowered, plus, when a language file is
 // loaded (a locale name is given), a locale-aware test that ignores case and accents on the
 // local texts. Ranked by score (4 the title starts with the query, 3 the title or the category
@@ -38,11 +39,14 @@ struct SearchContext {
     double playerX = 0.0;
     double playerY = 0.0;
     bool places = false;  // the place names are searched too
+    // Per marker of the database being matched: 1 when its note holds the query (empty: none).
+    const std::vector<uint8_t>* noteHits = nullptr;
 };
 
 // What the search takes beyond the marker texts, each off by default.
 struct SearchExtras {
     bool places = false;  // show_places: the place names
+    bool notes = false;   // marker_notes: the player's notes, ranked like a description
 };
 
 // Fills `out` (cleared first) with at most `limit` markers of the sources that `source` takes

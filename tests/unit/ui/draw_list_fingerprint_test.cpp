@@ -94,6 +94,13 @@ TEST(DrawListFingerprint, PlacesAndNotesAtTheirDefaultsDrawTheFramesOfBefore) {
             database.markers[i].placeIndex = static_cast<int32_t>(i % 3) - 1;
         }
     }
+    // Notes on the pinned marker, a drawn pin and a marker the data no longer holds, each
+    // holding the search's query.
+    for (const std::string& key :
+         {markerKey(kSourceMapGenie, 41), markerKey(kSourceGamersky, 3), std::string("mg:99999")}) {
+        ASSERT_TRUE(state->markers.notes.set(key, "vault key under the mat"));
+    }
+    state->markers.indexNotes();
     const PlayerState player = test::playerAt(420.0, 260.0);
     state->menuOpen = true;
     drawFrame(*state, player, 1920.0f, 1080.0f);
