@@ -10,8 +10,9 @@
 namespace kmap {
 
 // How far a marker may lie from a region's point and still belong to it, in normalised map units
-// (a tenth of the map's width, about 800 m on the map we ship).
-inline constexpr double kPlaceReach = 0.1;
+// (about 1.2 km on the map we ship, where nearly every marker whose guide text names a place
+// then belongs to that place).
+inline constexpr double kPlaceReach = 0.15;
 
 // Sets every marker's placeIndex to the nearest region within `reach` (inclusive; on equal
 // distance the region listed first), or -1; then each region's markerCount and the mean world

@@ -69,6 +69,7 @@ const BuiltinText builtinEnglish[kBuiltinEnglishCount] = {
     {"ui.d_left_d_d", u"%d left · %d/%d"},
     {"ui.d_left_d_d_collected", u"%d left  ·  %d/%d collected"},
     {"ui.d_more_groups_see_filters", u"+ %d more groups (see Filters)"},
+    {"ui.d_more_places_see_filters", u"+ %d more places (see Filters)"},
     {"ui.edit_note_e", u"Edit Note (E)"},
     {"ui.elsewhere", u"Elsewhere"},
     {"ui.filters", u"Filters"},

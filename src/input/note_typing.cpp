@@ -45,7 +45,8 @@ bool appendNoteUnit(OverlayState& state, char16_t unit) {
         return false;
     }
     std::u16string& text = state.noteText;
-    const bool completesPair = isLowSurrogate(unit) && !text.empty() && isHighSurrogate(text.back());
+    const bool completesPair =
+        isLowSurrogate(unit) && !text.empty() && isHighSurrogate(text.back());
     if (!completesPair && noteCharacters(text) >= kNoteCharacterLimit) {
         return false;
     }
@@ -58,8 +59,8 @@ void eraseNoteCharacter(OverlayState& state) {
     if (text.empty()) {
         return;
     }
-    const bool pair = text.size() >= 2 && isLowSurrogate(text.back()) &&
-                      isHighSurrogate(text[text.size() - 2]);
+    const bool pair =
+        text.size() >= 2 && isLowSurrogate(text.back()) && isHighSurrogate(text[text.size() - 2]);
     text.resize(text.size() - (pair ? 2 : 1));
 }
 

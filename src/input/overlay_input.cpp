@@ -356,6 +356,11 @@ void OverlayInput::wheel(OverlayState& state, float x, float y, float delta) {
 
 void OverlayInput::charInput(OverlayState& state, char16_t codeUnit) {
     if (state.noteActive) {
+        const char16_t startKey = noteKeyChar;
+        noteKeyChar = 0;
+        if (startKey != 0 && (codeUnit == startKey || codeUnit == startKey + (u'a' - u'A'))) {
+            return;
+        }
         appendNoteUnit(state, codeUnit);
         return;
     }
@@ -386,6 +391,7 @@ void OverlayInput::pasteClipboard(OverlayState& state) {
 
 void OverlayInput::keyDown(OverlayState& state, GameBridge& bridge, const PlayerState& player,
                            uint32_t virtualKey) {
+    noteKeyChar = 0;
     if (state.noteActive) {
         if (virtualKey == kKeyEscape) {
             cancelNote(state);
@@ -432,6 +438,7 @@ void OverlayInput::keyDown(OverlayState& state, GameBridge& bridge, const Player
     } else if (virtualKey == kKeyE && settings.marker_notes && selectedMarker(state).index >= 0 &&
                state.cardRect.right > state.cardRect.left) {
         startNote(state, selectedMarker(state));
+        noteKeyChar = u'E';
     } else if (virtualKey == kKeyC) {
         toggleCollectedSelected(state);
     } else if (virtualKey == kKeyG) {

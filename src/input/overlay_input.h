@@ -105,6 +105,9 @@ struct OverlayInput {
     std::array<bool, 7> latches{};  // by PolledKey
     KeyCooldowns cooldowns;         // against polling, started by callback presses
     KeyCooldowns flagCooldowns;     // against the callback, started by polled presses
+    // The letter of the key that started typing a note: the character message the same press
+    // sends next is no part of the note.
+    char16_t noteKeyChar = 0;
 
     // Once per frame before drawing (it also keeps the route up to date). `gameWindow` may be
     // null; `dpi` is the overlay's.

@@ -243,7 +243,10 @@ void drawTracker(OverlayState& state) {
     if (layout.more) {
         const float top = y + 46.0f + kTrackerRowHeight * static_cast<float>(layout.shown);
         std::u16string& more = state.layerScratch.line;
-        formatWideInto(more, kTextBudget, state.strings.translate("ui.d_more_groups_see_filters"),
+        formatWideInto(more, kTextBudget,
+                       state.strings.translate(state.settings.tracker_by == kTrackerByPlace
+                                                   ? "ui.d_more_places_see_filters"
+                                                   : "ui.d_more_groups_see_filters"),
                        static_cast<int32_t>(groups.groups.size()) - layout.shown);
         list.text(more, Rect{il, top, ir, top + 22.0f}, TextStyle::Button,
                   colorOf(143, 165, 200, 0.95f));

@@ -62,6 +62,8 @@ struct NoteTyping : InputTest {
 TEST_F(NoteTyping, TypedPastedAndKeptWithEnter) {
     key(kKeyE);
     ASSERT_TRUE(state->noteActive);
+    input.charInput(*state, u'e');  // the character message of the same press
+    EXPECT_TRUE(state->noteText.empty());
     // Control units are dropped; a key that is a command elsewhere is only a letter here.
     type(u"Needs\u0008 the\u007F boat\r");
     key(kKeyC);
