@@ -5,7 +5,10 @@
 # root on Debian), natively and headless otherwise. The first and the last line say which.
 # Where Wine is expected but cannot run, the demo fails and says why. The numbered screenshots,
 # the plug-in's log, its settings and progress files and out/demo/index.html (the screenshots in
-# order with their captions) go to out/demo/. Extra arguments go to karvona-standin.
+# order with their captions) go to out/demo/. It prints a short account of the play-through (what
+# was shown, where the files are); the build's output, the stand-in's steps and the plug-in's
+# whole log stay in out/demo/ (build.log, standin.log, plugin.log) and are printed only where
+# they tell why the demo failed. Extra arguments go to karvona-standin.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
@@ -28,6 +31,16 @@ out="$top/out/demo"
 rm -rf "$out"
 mkdir -p "$out/game"
 
+# The build's output goes to build.log, shown only when the build fails.
+build_quietly() {
+    echo "demo.sh: building $1 (out/demo/build.log)"
+    if ! scripts/build.sh "$1" >>"$out/build.log" 2>&1; then
+        tail -n 40 "$out/build.log" >&2
+        echo "demo.sh: the build failed (the whole output: out/demo/build.log)" >&2
+        exit 1
+    fi
+}
+
 cannot_run() {
     echo "demo.sh: Wine is expected here but cannot run: $*" >&2
     exit 1
@@ -38,7 +51,7 @@ if [[ $windows == 1 ]]; then
     done
     [[ -n ${DISPLAY:-} ]] || command -v Xvfb >/dev/null 2>&1 ||
         cannot_run "no X display (DISPLAY is not set and there is no Xvfb)"
-    scripts/build.sh windows
+    build_quietly windows
     game=build/windows/standin/game/karvona-standin.exe
     plugin=build/windows/KarvonaNativeMap.dll
     run=("$top/scripts/wine-run")
@@ -47,7 +60,7 @@ if [[ $windows == 1 ]]; then
     wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 ||
         cannot_run "wine cmd.exe fails in the prefix $WINEPREFIX on display $DISPLAY"
 else
-    scripts/build.sh linux
+    build_quietly linux
     game=build/linux/standin/game/karvona-standin
     plugin=build/linux/libKarvonaNativeMap.so
     run=()
@@ -65,18 +78,27 @@ path_arg() {
     fi
 }
 scenario="$top/tests/e2e/demo/play_through.scenario"
+if [[ $windows == 1 ]]; then
+    echo "demo.sh: playing ${scenario#"$top/"} on display $DISPLAY, Wine prefix $WINEPREFIX"
+else
+    echo "demo.sh: playing ${scenario#"$top/"}"
+fi
 status=0
 "${run[@]}" "$top/$game" --plugin "$(path_arg "$out/game/$(basename "$plugin")")" \
     --out "$(path_arg "$out")" --scenario "$(path_arg "$scenario")" \
-    --world "$(path_arg "$top/standin/data/world.txt")" "$@" | tee "$out/standin.log" ||
+    --world "$(path_arg "$top/standin/data/world.txt")" "$@" >"$out/standin.log" 2>&1 ||
     status=$?
 for file in KarvonaNativeMap.ini progress.json sync_state.txt learned_items.txt; do
     [[ -f $out/game/KarvonaMap/$file ]] && cp "$out/game/KarvonaMap/$file" "$out/"
 done
-if [[ -f $out/plugin.log ]]; then
-    echo "== the plug-in's log (out/demo/plugin.log) =="
-    cat "$out/plugin.log"
+if ((status != 0)); then
+    echo "== the stand-in's steps (out/demo/standin.log) ==" >&2
+    cat "$out/standin.log" >&2
+    if [[ -f $out/plugin.log ]]; then
+        echo "== the end of the plug-in's log (out/demo/plugin.log) ==" >&2
+        tail -n 30 "$out/plugin.log" >&2
+    fi
 fi
 python3 scripts/demo_index.py "$scenario" "$out"
-echo "demo.sh: screenshots, the log and the plug-in's files are in out/demo/; open out/demo/index.html"
+echo "demo.sh: open out/demo/index.html for the screenshots with their captions"
 exit "$status"

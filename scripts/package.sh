@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the release DLL and packs dist/KarvonaNativeMap-<version>-win64.zip: the DLL, the
-# KarvonaMap/ plug-in folder (data, languages, icons, an example settings file) and README.txt.
+# Builds the release DLL and packs dist/KarvonaNativeMap-<version>-win64.zip: the DLL and the
+# KarvonaMap/ plug-in folder (data, languages, icons, an example settings file, README.txt and
+# guide.html, the player's guide with the pages it refers to). The two documents lie in the
+# plug-in's own folder, where they cannot clash with another plug-in's files.
 # The DLL's debug information goes beside the zip, in KarvonaNativeMap-<version>-win64.dll.debug.
 #
 # The same source gives the same bytes in any folder and on any day: the release build maps the
@@ -40,6 +42,9 @@ python3 scripts/pe_zero_timestamp.py "$stage/KarvonaNativeMap.dll"
 
 python3 scripts/example_ini.py docs/settings.md "$stage/KarvonaNativeMap.example.ini"
 sed "s/@VERSION@/${version}/g" scripts/README.txt.in | sed 's/$/\r/' >"$stage/README.txt"
+python3 scripts/guide_html.py "$stage/guide.html" "KarvonaNativeMap ${version}: the player's guide" \
+    docs/guide.md docs/controls.md docs/settings.md docs/data-files.md docs/data-formats.md \
+    docs/game-sync.md docs/languages.md
 
 python3 - "dist/${name}.zip" "$stage" <<'PY'
 import os, sys, zipfile
@@ -47,7 +52,8 @@ import os, sys, zipfile
 archive, stage = sys.argv[1], sys.argv[2]
 entries = [
     ("KarvonaNativeMap.dll", os.path.join(stage, "KarvonaNativeMap.dll")),
-    ("README.txt", os.path.join(stage, "README.txt")),
+    ("KarvonaMap/README.txt", os.path.join(stage, "README.txt")),
+    ("KarvonaMap/guide.html", os.path.join(stage, "guide.html")),
     ("KarvonaMap/KarvonaNativeMap.example.ini",
      os.path.join(stage, "KarvonaNativeMap.example.ini")),
 ]

@@ -47,7 +47,8 @@ cmake --build build/linux-tsan -j "$jobs" "${build_args[@]}"
 TSAN_OPTIONS=halt_on_error=1 run_ctest linux-tsan "$native_jobs" -L threads
 
 scripts/build.sh windows
-# Also starts the one wine server that all Windows tests share.
+# This checkout's own display and Wine prefix (unless DISPLAY and WINEPREFIX are set), and the
+# one wine server that all Windows tests share.
 source scripts/wine-env.sh
 run_ctest windows "$jobs" -LE e2e
 # The end-to-end runs share one X display: their windows, focus and screenshots must not mix.

@@ -21,8 +21,8 @@ Rect menuPanelRect(float viewWidth, float viewHeight);
 
 // Refills menuRows for menuTab: on Filters one row per group of the shown, loaded sources
 // (Gamersky first) and one per category of each unfolded group; on Search one row per result,
-// running the search first when searchDirty is set (and clearing it); on Settings the sixteen
-// settings rows. Clamps selectedRow into the rows (0 without rows).
+// running the search first when searchDirty is set (and clearing it); on Settings one row per
+// entry of kSettingRows. Clamps selectedRow into the rows (0 without rows).
 void buildMenuRows(OverlayState& state, const PlayerState& player);
 
 }  // namespace kmap

@@ -65,9 +65,11 @@ public:
     void beginOverlayWait();
     bool overlayWaitDone();
 
-    // A PNG of the whole screen (Windows), or a text account of the last paint (headless,
-    // written beside it as .txt). Returns the file written. The window keeps repainting while
-    // the picture is taken, so the screen never shows what an overlay frame left behind.
+    // A PNG of the game window's client area as the screen shows it, with the overlay over it
+    // (Windows; the part on the screen of a window partly beyond it), or a text account of the last
+    // paint (headless, written beside it as .txt). Returns the file written. The window keeps
+    // repainting while the picture is taken, so the screen never shows what an overlay frame left
+    // behind.
     bool screenshot(const std::filesystem::path& pngPath, std::filesystem::path& written,
                     std::string& error);
 

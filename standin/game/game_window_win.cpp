@@ -374,8 +374,9 @@ bool GameWindow::overlayWaitDone() {
 
 bool GameWindow::screenshot(const std::filesystem::path& pngPath, std::filesystem::path& written,
                             std::string& error) {
-    // ImageMagick takes the whole Xvfb screen; under Wine a Unix program starts like any
-    // other, with Unix paths in its arguments.
+    // ImageMagick takes the game window's client area out of the Xvfb screen (the overlay
+    // covers exactly that area; the rest of the screen is black); under Wine a Unix program
+    // starts like any other, with Unix paths in its arguments.
     const UnixName toUnix = unixFileName();
     if (!toUnix) {
         error = "screenshots need Wine (wine_get_unix_file_name)";
@@ -388,7 +389,23 @@ bool GameWindow::screenshot(const std::filesystem::path& pngPath, std::filesyste
         error = "no Unix name for " + full.string();
         return false;
     }
-    std::wstring command = L"Z:\\usr\\bin\\import -window root \"" + wide(unixName) + L"\"";
+    RECT client{};
+    GetClientRect(impl_->hwnd, &client);
+    POINT origin{0, 0};
+    ClientToScreen(impl_->hwnd, &origin);
+    // A window partly beyond the screen gives the part on it.
+    const LONG left = std::max(origin.x, 0L), top = std::max(origin.y, 0L);
+    const LONG right = std::min(origin.x + client.right, LONG(GetSystemMetrics(SM_CXSCREEN)));
+    const LONG bottom = std::min(origin.y + client.bottom, LONG(GetSystemMetrics(SM_CYSCREEN)));
+    if (right <= left || bottom <= top) {
+        error = "the game window's client area is not on the screen";
+        HeapFree(GetProcessHeap(), 0, unixName);
+        return false;
+    }
+    const std::wstring crop = std::to_wstring(right - left) + L"x" + std::to_wstring(bottom - top) +
+                              L"+" + std::to_wstring(left) + L"+" + std::to_wstring(top);
+    std::wstring command = L"Z:\\usr\\bin\\import -window root -crop " + crop + L" +repage \"" +
+                           wide(unixName) + L"\"";
     HeapFree(GetProcessHeap(), 0, unixName);
     std::filesystem::remove(full, ec);
     impl_->keepPainted();

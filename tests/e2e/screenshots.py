@@ -1,5 +1,5 @@
-"""What the screenshot checkers of the end-to-end scenarios share: loading a PNG of the Xvfb
-screen (ImageMagick), reading its pixels, finding the game window's client area, and the
+"""What the screenshot checkers of the end-to-end scenarios share: loading a PNG of the game
+window's client area (ImageMagick), reading its pixels, that area's rectangle, and the
 command line every checker takes: the out folder of the run, then its checks.
 
 A checker in a sub-folder imports it with
@@ -34,15 +34,10 @@ def pixel(image, x, y):
 
 
 def client_rect(image):
-    """The bounding box of the non-black pixels: the game window's client area."""
+    """The game window's client area (left, top, right, bottom, inclusive): the whole picture,
+    as the stand-in takes only that area of the screen."""
     width, height, _ = image
-    xs, ys = [], []
-    for y in range(0, height, 2):
-        for x in range(0, width, 2):
-            if max(pixel(image, x, y)) > 24:
-                xs.append(x)
-                ys.append(y)
-    return min(xs), min(ys), max(xs), max(ys)
+    return 0, 0, width - 1, height - 1
 
 
 def run(name, check):
