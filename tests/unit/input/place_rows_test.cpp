@@ -39,9 +39,9 @@ struct PlaceRows : InputTest {
             const MenuRow& row = state->menuRows[i];
             if (row.kind == RowKind::PlaceRow && row.placeIndex == place) {
                 const Rect& list = state->menuListRect;
-                input.mouseDown(*state, bridge, player, list.left + 40,
-                                list.top + kMenuRowHeight * (static_cast<float>(i) + 0.5f) -
-                                    state->menuScroll);
+                input.mouseDown(
+                    *state, bridge, player, list.left + 40,
+                    list.top + kMenuRowHeight * (static_cast<float>(i) + 0.5f) - state->menuScroll);
                 draw();
                 return true;
             }
