@@ -41,6 +41,14 @@ void appendFormatted(std::u16string& out, const char* format, auto... values) {
     appendAscii(out, buffer);
 }
 
+// " [MG]" or " [GS]" after a name while both sources are shown.
+void appendSourceSuffix(const OverlayState& state, int32_t source, std::u16string& out) {
+    if (state.settings.source == DataSource::Both) {
+        out += source == kSourceMapGenie ? std::u16string_view(u" [MG]")
+                                         : std::u16string_view(state.strings.translate("ui.gs"));
+    }
+}
+
 void drawGroupRow(OverlayState& state, const MenuRow& row, const Rect& cell) {
     const MarkerDatabase& database = state.markers.databaseOf(row.source);
     if (row.groupIndex < 0 || static_cast<size_t>(row.groupIndex) >= database.groups.size()) {
@@ -54,11 +62,7 @@ void drawGroupRow(OverlayState& state, const MenuRow& row, const Rect& cell) {
     std::u16string& label = menuTextBuffer();
     label.assign(group.expanded ? u"▾ " : u"▸ ");
     label += shownName(group.localName, group.displayName);
-    if (state.settings.source == DataSource::Both) {
-        label += row.source == kSourceMapGenie
-                     ? std::u16string_view(u" [MG]")
-                     : std::u16string_view(state.strings.translate("ui.gs"));
-    }
+    appendSourceSuffix(state, row.source, label);
     list.text(label, Rect{cell.left + 12, cell.top, cell.right - 68, cell.bottom}, TextStyle::Label,
               colorOf(237, 245, 255, 1.0f));
 
@@ -184,8 +188,11 @@ void drawPlaceRow(OverlayState& state, const MenuRow& row, const Rect& cell) {
     const bool complete = counts.total > 0 && counts.collected >= counts.total;
     list.fillCircle(cell.left + 22, (cell.top + cell.bottom) / 2, 4.5f,
                     colorOf(kPlaceColor, complete ? 0.45f : 1.0f));
-    list.text(placeName(state, row.source, row.placeIndex),
-              Rect{cell.left + 34, cell.top, cell.right - 68, cell.bottom}, TextStyle::Small,
+    std::u16string& name = menuTextBuffer();
+    name.assign(placeName(state, row.source, row.placeIndex));
+    // With both sources each has its own places, as its own groups: the suffix tells them apart.
+    appendSourceSuffix(state, row.source, name);
+    list.text(name, Rect{cell.left + 34, cell.top, cell.right - 68, cell.bottom}, TextStyle::Small,
               chosen ? colorOf(kWhite, 1.0f) : colorOf(220, 232, 250, 0.96f));
     std::u16string& count = menuTextBuffer();
     count.clear();

@@ -63,6 +63,12 @@ TEST_F(PlaceRows, AClickFiltersByPlaceAndAgainShowsAll) {
     ASSERT_TRUE(clickRow(kPlacesHeader));
     EXPECT_FALSE(state->places.filter.on);
 
+    // With both sources each place row says whose it is, as the group rows do.
+    state->settings.source = DataSource::Both;
+    draw();
+    EXPECT_NE(findText(state->drawList, u"Pinecrest [MG]"), nullptr);
+    state->settings.source = DataSource::MapGenie;
+
     // Off, the section is not listed and the filter goes with it.
     ASSERT_TRUE(clickRow(0));
     input.runCommand(*state, bridge, player, CommandId::ShowPlaces);
