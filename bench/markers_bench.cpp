@@ -301,7 +301,9 @@ void BM_ProgressSaveWithBackups5000(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(store.save(path));
     }
-    store.backups = kmap::DailyBackups{};
+    // Backups off again for the other benchmarks of this store.
+    store.backups.folder.clear();
+    store.backups.today = kmap::platform::localDate;
 }
 BENCHMARK(BM_ProgressSaveWithBackups5000)
     ->Arg(0)

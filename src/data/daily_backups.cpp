@@ -89,6 +89,8 @@ void DailyBackups::beforeChange(const std::filesystem::path& file, BackupCheck c
     if (!active()) {
         return;
     }
+    // Each change is a chance for an owed copy too, for files whose owner runs no timed tries.
+    copySave.retryIfDue();
     const platform::CalendarDate day = today();
     if (!isRealDay(day) || handledDay_ == day) {
         return;
@@ -107,16 +109,35 @@ void DailyBackups::beforeChange(const std::filesystem::path& file, BackupCheck c
     if (!bytes || !check(*bytes)) {
         return;
     }
-    const std::filesystem::path target = folder / fileName(day);
-    if (!platform::createParentFolders(target) ||
-        !platform::replaceFileAtomically(target, *bytes)) {
-        logMessage("Backup not written: %s", narrowPath(target).c_str());
-        return;
+    // A copy of an earlier day still owed is written first; should it fail again, today's
+    // copy, the newer one, takes its place.
+    if (copySave.owed()) {
+        (void)copySave.saveNow();
     }
-    present.insert(present.begin(), {day, target});
+    owedFile_ = folder / fileName(day);
+    owedBytes_ = *bytes;
+    copyOwed_ = true;
+    copySave.record(writeOwedCopy());
+}
+
+platform::WriteResult DailyBackups::writeOwedCopy() {
+    if (!copyOwed_) {
+        return {};
+    }
+    platform::WriteResult result = platform::createParentFolders(owedFile_);
+    if (result) {
+        result = platform::replaceFileAtomically(owedFile_, owedBytes_);
+    }
+    if (!result) {
+        return result;
+    }
+    copyOwed_ = false;
+    owedBytes_.clear();
+    const std::vector<DailyBackup> present = list();
     for (size_t i = kKept; i < present.size(); ++i) {
         (void)platform::removeFile(present[i].file);
     }
+    return result;
 }
 
 std::optional<UsableBackup> DailyBackups::newestUsable(BackupCheck check) const {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/pending_save.h"
 #include "platform/clock.h"
 
 namespace kmap {
@@ -34,6 +35,10 @@ struct UsableBackup {
 };
 
 class DailyBackups {
+    std::filesystem::path owedFile_;  // the last day's copy to write (named in notices)
+    std::string owedBytes_;           // what it is to hold, while copyOwed_
+    bool copyOwed_ = false;
+
 public:
     static constexpr size_t kKept = 14;
 
@@ -57,17 +62,25 @@ public:
     // later than every backup present, the file as it is now becomes today's backup (written
     // atomically) if `check` accepts its bytes, and all but the kKept newest backups are
     // removed. Later calls that day do nothing, also when there was no file to copy. A backup
-    // that cannot be written logs "Backup not written: <path>". A backup dated later than today
-    // (the clock was set back) stops the copy, so no day's backup is ever replaced and the
-    // newest stays the newest: "Backups paused: <path> is dated after today". Never fails the
-    // change itself.
+    // that cannot be written is kept in memory and owed to copySave, which tries it again and
+    // tells the player (its first failure logs the "Not saved: " line of PendingSave). A backup
+    // dated later than today (the clock was set back) stops the copy, so no day's backup is ever
+    // replaced and the newest stays the newest: "Backups paused: <path> is dated after today".
+    // Never fails the change itself.
     void beforeChange(const std::filesystem::path& file, BackupCheck check);
 
     // The newest backup that can be read and whose bytes `check` accepts, with its bytes; newer
     // ones that fail are skipped. Nothing when no backup is usable or when not active.
     std::optional<UsableBackup> newestUsable(BackupCheck check) const;
 
+    // The save policy of the day's copy (see beforeChange): tried again at each later
+    // beforeChange once its pause is over, and by the overlay's frame for progress.json.
+    PendingSave copySave{owedFile_, [this] { return writeOwedCopy(); }};
+
 private:
+    // Writes the owed copy and removes the backups beyond the kKept newest.
+    platform::WriteResult writeOwedCopy();
+
     std::optional<platform::CalendarDate> handledDay_;  // the day whose backup is settled
 };
 

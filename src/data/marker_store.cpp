@@ -50,7 +50,13 @@ bool takesSource(DataSource setting, int32_t source) {
 
 }  // namespace
 
-MarkerStore::MarkerStore() {
+MarkerStore::MarkerStore()
+    : progressSave(progress.path,
+                   [this] {
+                       const std::lock_guard<std::mutex> lock(progress.saveMutex);
+                       return progress.save(progress.path);
+                   }),
+      notesSave(notes.path, [this] { return notes.save(notes.path); }) {
     databases[0].source = kSourceGamersky;
     databases[1].source = kSourceMapGenie;
 }
@@ -94,7 +100,7 @@ bool MarkerStore::setNote(MarkerRef ref, std::string_view text) {
         return true;
     }
     indexNotes();
-    return notes.save(notes.path);
+    return static_cast<bool>(notesSave.saveNow());
 }
 
 void MarkerStore::indexNotes() {
@@ -223,9 +229,8 @@ void MarkerStore::buildKeyIndex() {
     }
 }
 
-bool MarkerStore::saveProgress() {
-    const std::lock_guard<std::mutex> lock(progress.saveMutex);
-    return progress.save(progress.path);
+platform::WriteResult MarkerStore::saveProgress() {
+    return progressSave.saveNow();
 }
 
 bool MarkerStore::toggleCollected(MarkerRef ref) {

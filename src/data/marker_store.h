@@ -16,6 +16,7 @@
 #include "data/category_rules.h"
 #include "data/marker_database.h"
 #include "data/notes_store.h"
+#include "data/pending_save.h"
 #include "data/progress_store.h"
 #include "data/settings.h"
 
@@ -51,7 +52,12 @@ struct MarkerStore {
     std::array<MarkerDatabase, 2> databases;  // index 0 Gamersky, 1 MapGenie
     ProgressStore progress;
     NotesStore notes;
-    NoteSearchText noteSearch;                            // rebuilt by indexNotes
+    NoteSearchText noteSearch;  // rebuilt by indexNotes
+    // The save policy of progress.json: each change saves at once, a failed save is owed and
+    // tried again (the overlay's frame calls retryIfDue), and the player is told.
+    PendingSave progressSave;
+    // The save policy of notes.json, the same.
+    PendingSave notesSave;
     std::unordered_map<std::string, MarkerRef> keyIndex;  // empty until first needed
 
     MarkerStore();
@@ -65,9 +71,9 @@ struct MarkerStore {
     // notes.json: %llu notes, %llu of markers not in the data".
     bool loadAll(const std::filesystem::path& folder);
 
-    // Sets the marker's note (an empty text removes it) and saves the notes file when that
-    // changed it. False when the reference names no marker or the save failed (the note is
-    // then kept in memory).
+    // Sets the marker's note (an empty text removes it) and saves the notes file through
+    // notesSave when that changed it (a failed save keeps the note, owed and tried again).
+    // False when the reference names no marker or the save failed.
     bool setNote(MarkerRef ref, std::string_view text);
     // The marker's note, or nullptr.
     const std::string* noteOf(MarkerRef ref) const;
@@ -97,8 +103,9 @@ struct MarkerStore {
     // Fills keyIndex when it is empty (Gamersky first; the first marker of a key wins).
     void buildKeyIndex();
 
-    // Flips the marker's collected state, keeps its category's count, and saves at once. The
-    // new state; false also when the reference names no marker (then nothing changes).
+    // Flips the marker's collected state, keeps its category's count, and saves at once (a
+    // failed save is kept owed by progressSave). The new state; false also when the reference
+    // names no marker (then nothing changes).
     bool toggleCollected(MarkerRef ref);
 
     // Marks the known, not yet collected keys collected; saves once when any was added and
@@ -126,9 +133,10 @@ struct MarkerStore {
     // category count in neither number.
     ProgressCounts progressCounts(DataSource source) const;
 
-    // Writes the progress file now, under its save mutex: for a caller that marked a batch
-    // without saving. True when the file holds the set.
-    bool saveProgress();
+    // Writes the progress file now, under its save mutex, through progressSave (a failure is
+    // owed and retried): for a caller that marked a batch without saving. Success when the file
+    // holds the set, else why it does not.
+    platform::WriteResult saveProgress();
 
     MarkerStore(const MarkerStore&) = delete;
     MarkerStore& operator=(const MarkerStore&) = delete;

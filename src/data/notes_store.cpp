@@ -115,16 +115,16 @@ bool NotesStore::loadOrRestore(const std::filesystem::path& file) {
     return true;
 }
 
-bool NotesStore::save(const std::filesystem::path& file) {
-    if (refusedAsReadOnly(file)) {
-        return false;
+platform::WriteResult NotesStore::save(const std::filesystem::path& file) {
+    if (platform::isReadOnlyFile(file)) {
+        return {platform::WriteError::ReadOnly};
     }
     std::error_code ec;
     if (!setAside_.empty() && setAside_ == file) {
         if (std::filesystem::exists(file, ec)) {
             const std::filesystem::path aside = setFileAside(file);
             if (aside.empty()) {
-                return false;
+                return {platform::WriteError::Other};
             }
             logMessage("Notes file could not be read; kept it as %s",
                        toNarrow(aside.u16string()).c_str());

@@ -14,6 +14,7 @@
 
 #include "data/daily_backups.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 
 namespace kmap {
 
@@ -41,8 +42,9 @@ struct NotesStore {
     // Replaces the file atomically with every note; a file load remembered is first renamed to
     // "<name>.bad-YYYYMMDD-HHMMSS" ("Notes file could not be read; kept it as <path>"). The
     // first save of a day first copies the file to the day's backup. A read-only file is left
-    // alone: false and one log line. True when the file now holds the notes.
-    bool save(const std::filesystem::path& file);
+    // alone (ReadOnly). Success when the file now holds the notes; logs no failure (the save
+    // policy, MarkerStore::notesSave, tells the player).
+    platform::WriteResult save(const std::filesystem::path& file);
 
     // The note of a marker key, or nullptr.
     const std::string* find(const std::string& key) const;

@@ -132,15 +132,15 @@ bool ProgressStore::loadOrRestore(const std::filesystem::path& file) {
     return true;
 }
 
-bool ProgressStore::save(const std::filesystem::path& file) {
-    if (refusedAsReadOnly(file)) {
-        return false;
+platform::WriteResult ProgressStore::save(const std::filesystem::path& file) {
+    if (platform::isReadOnlyFile(file)) {
+        return {platform::WriteError::ReadOnly};
     }
     if (!setAside_.empty() && setAside_ == file) {
         if (pathExists(file)) {
             const std::filesystem::path aside = setFileAside(file);
             if (aside.empty()) {
-                return false;
+                return {platform::WriteError::Other};
             }
             const std::string name = toNarrow(aside.u16string());
             if (setAsideParsed_) {

@@ -12,6 +12,7 @@
 #include "data/daily_backups.h"
 #include "data/marker_database.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 
 namespace kmap {
 
@@ -44,11 +45,12 @@ struct ProgressStore {
     // Replaces the file atomically with the whole set (a crash mid-write leaves the old file).
     // Before the first write over a file that load remembered, that file is renamed to
     // "<name>.bad-YYYYMMDD-HHMMSS" (UTC) and one line is logged; when that rename fails nothing
-    // is written. A read-only file is neither set aside nor written: false and one log line.
-    // The first save of a day first copies the file as it was to the day's backup (see
-    // DailyBackups::beforeChange; a backup that fails never fails the save). True when the
-    // file now holds the set.
-    bool save(const std::filesystem::path& file);
+    // is written (Other). A read-only file is neither
+    // set aside nor written: ReadOnly. The first save of a day first copies the file as it was
+    // to the day's backup (see DailyBackups::beforeChange; a backup that fails never fails the
+    // save). Success when the file now holds the set, else why it does not; logs nothing of a
+    // failure (the caller's PendingSave does).
+    platform::WriteResult save(const std::filesystem::path& file);
 
     bool isCollected(const std::string& key) const { return collected.count(key) != 0; }
 

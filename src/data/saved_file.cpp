@@ -5,9 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "core/log.h"
 #include "platform/files.h"
-#include "platform/utf.h"
 
 namespace kmap {
 
@@ -34,17 +32,12 @@ bool pathExists(const std::filesystem::path& file) {
 
 }  // namespace
 
-bool refusedAsReadOnly(const std::filesystem::path& path) {
-    if (!platform::isReadOnlyFile(path)) {
-        return false;
+platform::WriteResult saveWholeFile(const std::filesystem::path& path, std::string_view bytes) {
+    if (platform::isReadOnlyFile(path)) {
+        return {platform::WriteError::ReadOnly};
     }
-    logMessage("Not saved: %s is read-only", toNarrow(path.u16string()).c_str());
-    return true;
-}
-
-bool saveWholeFile(const std::filesystem::path& path, std::string_view bytes) {
-    if (refusedAsReadOnly(path) || !platform::createParentFolders(path)) {
-        return false;
+    if (const platform::WriteResult folders = platform::createParentFolders(path); !folders) {
+        return folders;
     }
     return platform::replaceFileAtomically(path, bytes);
 }

@@ -6,15 +6,14 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace kmap {
 
-// True when the file now holds `bytes`. A file the user has made read-only is left as it is:
-// false, with the log line of refusedAsReadOnly. Other failures log nothing.
-[[nodiscard]] bool saveWholeFile(const std::filesystem::path& path, std::string_view bytes);
-
-// True, with the log line "Not saved: <path> is read-only", when the user has made the file
-// read-only; for a caller that must know before it touches anything else.
-bool refusedAsReadOnly(const std::filesystem::path& path);
+// Success when the file now holds `bytes`; otherwise why it does not (a file the user has made
+// read-only is left as it is: ReadOnly). Logs nothing: the caller's save policy (PendingSave)
+// tells the player.
+platform::WriteResult saveWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
 // Moves a file the plug-in could not use out of the way, keeping it for the user: renamed to
 // "<name>.bad-YYYYMMDD-HHMMSS" (UTC; "-2", "-3" ... appended when that name exists, so an

@@ -340,7 +340,10 @@ void Settings::updateKeyCodes() {
     }
 }
 
-void Settings::parse(std::string_view text) {
+void Settings::parse(std::string_view bytes) {
+    // An editor may have saved the file as UTF-16 ("Unicode") or with a UTF-8 mark: its values
+    // are read all the same, and the next save writes them back as UTF-8.
+    const std::string text = textFileAsUtf8(bytes);
     forEachTextLine(text, [this](std::string_view rawLine) {
         const std::string_view line = trimmed(rawLine);
         if (line.empty() || line[0] == '#' || line[0] == ';' || line[0] == '[') {
@@ -415,7 +418,7 @@ std::string Settings::serialize() const {
     return out;
 }
 
-bool Settings::save(const std::filesystem::path& path) const {
+platform::WriteResult Settings::save(const std::filesystem::path& path) const {
     return saveWholeFile(path, serialize());
 }
 

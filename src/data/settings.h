@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace kmap {
 
 enum class DataSource : int32_t { Gamersky = 0, MapGenie = 1, Both = 2 };
@@ -84,17 +86,18 @@ struct Settings {
     // and when there was no file at all the defaults file has been written (as far as that was
     // possible). A file that exists but cannot be read is left as it is.
     bool load(const std::filesystem::path& path);
-    // Applies the lines of a settings text over the values held (what load does after reading).
-    void parse(std::string_view text);
+    // Applies the lines of a settings text over the values held (what load does after
+    // reading). UTF-8, with or without a byte-order mark, or UTF-16 with one (textFileAsUtf8).
+    void parse(std::string_view bytes);
     // Fills an empty ui_language from the system's preferred UI language matched against the
     // language folder, and picks the Gamersky source for "zh" when the file named no source.
     void applyLanguageDefaults(const std::filesystem::path& languageFolder);
     void applyLanguageDefaults(const std::filesystem::path& languageFolder,
                                std::u16string_view preferredUiLanguage);
 
-    // Replaces the file atomically with the fixed layout; false when it could not be written
-    // (the old file is then left as it was).
-    bool save(const std::filesystem::path& path) const;
+    // Replaces the file atomically with the fixed layout. Success, or why it could not be
+    // written (the old file is then left as it was).
+    platform::WriteResult save(const std::filesystem::path& path) const;
     // The bytes save writes.
     std::string serialize() const;
 

@@ -17,7 +17,6 @@ namespace {
 constexpr double kSearchRadius = 60.0;
 constexpr double kLearnRadius = 25.0;
 constexpr size_t kToastUnits = 127;  // a buffer of 128 wide characters with its terminator
-constexpr double kSaveRetrySeconds = 10.0;
 
 unsigned hex32(uint32_t id) {
     return static_cast<unsigned>(id);
@@ -50,8 +49,7 @@ void GameSync::start(const std::filesystem::path& pluginFolder, const Settings& 
 }
 
 std::u16string GameSync::processGameFinds(MarkerStore& store, const Settings& settings,
-                                          const StringTable& strings, GameBridge& bridge,
-                                          double nowSeconds) {
+                                          const StringTable& strings, GameBridge& bridge) {
     const DrainedFinds finds = bridge.drainFinds();
     int32_t added = 0;
     if ((!finds.collectedIds.empty() || !finds.foundItems.empty()) && catalogLoaded_ &&
@@ -62,27 +60,10 @@ std::u16string GameSync::processGameFinds(MarkerStore& store, const Settings& se
     if (added > 0) {
         logMessage("Game sync: %d marker(s) marked as collected from the game", added);
         toast = formatWide(kToastUnits, strings.translate("sync.toast"), added);
-        saveOwed_ = true;
-        nextSaveTry_ = nowSeconds;
-    }
-    if (saveOwed_ && nowSeconds >= nextSaveTry_) {
-        saveProgress(store, nowSeconds);
+        // A failed save stays owed in the store's save policy, which tries it again.
+        (void)store.saveProgress();
     }
     return toast;
-}
-
-void GameSync::saveProgress(MarkerStore& store, double nowSeconds) {
-    if (store.saveProgress()) {
-        saveOwed_ = false;
-        saveFailureLogged_ = false;
-        return;
-    }
-    nextSaveTry_ = nowSeconds + kSaveRetrySeconds;
-    if (!saveFailureLogged_) {
-        saveFailureLogged_ = true;
-        logMessage("Game sync: progress.json could not be saved; trying again every %.0f s",
-                   kSaveRetrySeconds);
-    }
 }
 
 int32_t GameSync::matchFinds(MarkerStore& store, const DrainedFinds& finds) {

@@ -7,8 +7,8 @@
 // (learned_items.txt), so the next find of that id needs no position.
 //
 // A batch marks its markers collected and saves progress.json once, whatever its size. A save
-// that fails keeps the markers collected in memory and is tried again with the next batch, or
-// 10 s later when none comes.
+// that fails keeps the markers collected in memory and stays owed in the store's save policy
+// (MarkerStore::progressSave), which tries it again and tells the player.
 //
 // Overlay thread only; the object lives as long as the overlay thread's data.
 
@@ -44,11 +44,10 @@ public:
 
     // The frame step: drains the bridge and, when the catalog loaded and game_sync is on,
     // marks what the finds stand for (otherwise they are dropped); saves the progress once when
-    // it changed or a save is still owed. The text of the sync toast ("sync.toast" with the
+    // it changed. The text of the sync toast ("sync.toast" with the
     // number of markers added) when markers were added, else an empty text.
     std::u16string processGameFinds(MarkerStore& store, const Settings& settings,
-                                    const StringTable& strings, GameBridge& bridge,
-                                    double nowSeconds);
+                                    const StringTable& strings, GameBridge& bridge);
 
     // One batch against the store, without saving: the number of markers newly collected.
     int32_t matchFinds(MarkerStore& store, const DrainedFinds& finds);
@@ -56,19 +55,12 @@ public:
     const GameItemCatalog& catalog() const { return catalog_; }
     bool catalogLoaded() const { return catalogLoaded_; }
     const LearnedItems& learned() const { return learned_; }
-    // A save of synced markers failed and is to be tried again.
-    bool saveOwed() const { return saveOwed_; }
 
 private:
-    void saveProgress(MarkerStore& store, double nowSeconds);
-
     GameItemCatalog catalog_;
     bool catalogLoaded_ = false;
     LearnedItems learned_;
     SyncMatcher matcher_;
-    bool saveOwed_ = false;
-    bool saveFailureLogged_ = false;
-    double nextSaveTry_ = 0.0;
 };
 
 }  // namespace kmap

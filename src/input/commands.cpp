@@ -35,7 +35,7 @@ void toast(OverlayState& state, std::string_view key, double seconds = 2.4) {
 }
 
 // The step a value stands at: the step it equals, else the larger of the steps within
-// `tolerance`, else `fallback`. Equal values come first: 0.92 is also within 0.08 of 1.0.
+// `tolerance`, else `fallback`. Equal values come first: 0.94 is also within 0.08 of 1.0.
 template <size_t N>
 size_t stepOf(const std::array<float, N>& steps, float value, float tolerance, size_t fallback) {
     for (size_t i = 0; i < N; ++i) {
@@ -98,7 +98,8 @@ float nextIconScale(float value) {
 }
 
 float nextOverlayOpacity(float value) {
-    static constexpr std::array<float, 4> steps = {0.6f, 0.78f, 0.92f, 1.0f};
+    // The default opacity (0.94) is one of the steps, so the menu can always return to it.
+    static constexpr std::array<float, 4> steps = {0.6f, 0.78f, 0.94f, 1.0f};
     return steps[(stepOf(steps, value, 0.08f, 2) + 1) % steps.size()];
 }
 
@@ -116,14 +117,9 @@ int32_t nextMinimapBlips(int32_t value) {
 }
 
 bool saveSettings(OverlayState& state) {
-    if (state.settings.save(state.settingsPath)) {
-        return true;
-    }
-    // The change stays in force; the player is told that it will not outlive the session.
-    const std::string text = "KarvonaNativeMap: settings not saved (" +
-                             state.settingsPath.filename().string() + " cannot be written)";
-    notify(text.c_str());
-    return false;
+    // A failure keeps the change in force and the save owed; the frame's save step tells the
+    // player and tries again.
+    return static_cast<bool>(state.settingsSave.saveNow());
 }
 
 void OverlayInput::runCommand(OverlayState& state, GameBridge& bridge, const PlayerState& player,

@@ -2,7 +2,6 @@
 
 #include "data/notes_store.h"
 #include "platform/utf.h"
-#include "ui/toast.h"
 
 namespace kmap {
 
@@ -73,9 +72,8 @@ void keepNote(OverlayState& state) {
     if (!state.noteText.empty() && isHighSurrogate(state.noteText.back())) {
         state.noteText.pop_back();
     }
-    if (!state.markers.setNote(state.noteMarker, toNarrow(state.noteText))) {
-        showToast(state, state.strings.translate("ui.note_not_saved"), 3.0);
-    }
+    // A failed save keeps the note; the save policy tells the player and tries again.
+    (void)state.markers.setNote(state.noteMarker, toNarrow(state.noteText));
     state.noteText.clear();
 }
 

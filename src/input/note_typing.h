@@ -21,7 +21,7 @@ bool appendNoteUnit(OverlayState& state, char16_t unit);
 // Removes the last character (a whole surrogate pair).
 void eraseNoteCharacter(OverlayState& state);
 // Saves the typed text as the marker's note (an empty text removes the note) and ends typing.
-// When the file cannot be written the note stays in memory and a toast says so.
+// When the file cannot be written the note stays in memory and the save policy tells the player.
 void keepNote(OverlayState& state);
 // Ends typing; the marker keeps the note it had.
 void cancelNote(OverlayState& state);

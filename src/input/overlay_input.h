@@ -161,8 +161,8 @@ private:
     void pasteClipboard(OverlayState& state);
 };
 
-// Writes the settings file. When that fails the change stays in memory, a host notification
-// (also logged) says the file was not written, and the result is false.
+// Writes the settings file through state.settingsSave. When that fails the change stays in
+// memory, the save is owed (tried again and told by tellAndRetrySaves), and the result is false.
 bool saveSettings(OverlayState& state);
 
 }  // namespace kmap

@@ -12,6 +12,6 @@ namespace kmap {
 
 // The game's finds onto the map (GameSync::processGameFinds), and the sync toast when they
 // added markers.
-void runGameSync(OverlayState& state, GameSync& sync, GameBridge& bridge, double nowSeconds);
+void runGameSync(OverlayState& state, GameSync& sync, GameBridge& bridge);
 
 }  // namespace kmap

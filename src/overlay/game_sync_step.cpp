@@ -3,9 +3,9 @@
 
 namespace kmap {
 
-void runGameSync(OverlayState& state, GameSync& sync, GameBridge& bridge, double nowSeconds) {
+void runGameSync(OverlayState& state, GameSync& sync, GameBridge& bridge) {
     const std::u16string toast =
-        sync.processGameFinds(state.markers, state.settings, state.strings, bridge, nowSeconds);
+        sync.processGameFinds(state.markers, state.settings, state.strings, bridge);
     if (!toast.empty()) {
         showToast(state, toast, GameSync::kToastSeconds);
     }

@@ -13,8 +13,10 @@
 #include "overlay/frame_steps.h"
 #include "overlay/window_placement.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "ui/frame.h"
 #include "ui/interface_language.h"
+#include "ui/save_notices.h"
 #include "ui/start_notices.h"
 
 namespace kmap {
@@ -26,6 +28,16 @@ OverlayWindow theOverlayWindow;
 constexpr int kGameWindowAttempts = 150;
 constexpr uint32_t kGameWindowRetryMs = 100;
 constexpr uint32_t kIdleFrameMs = 16;
+
+// The temporary files that saves interrupted by a crash or a power cut left beside the files
+// they were to replace; each is a whole copy of a file, so they would pile up for ever.
+void removeStaleTemporaries(const std::filesystem::path& folder) {
+    const size_t removed = platform::removeStaleTemporaries(folder) +
+                           platform::removeStaleTemporaries(folder / "backups");
+    if (removed > 0) {
+        logMessage("Removed %zu temporary file(s) left by an interrupted save", removed);
+    }
+}
 
 double steadyNanoseconds() {
     return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -59,6 +71,7 @@ void OverlayWindow::start(void* module, const std::filesystem::path& folder,
     bridge = gameBridge;
     state.dataFolder = folder;
     state.settingsPath = folder / "KarvonaNativeMap.ini";
+    removeStaleTemporaries(folder);
     // The script thread and the keyboard callback read settings without a lock: they are
     // complete before the overlay thread exists.
     state.settings.load(state.settingsPath);
@@ -229,8 +242,9 @@ void OverlayWindow::runFrame(double nowSeconds, double dt) {
     tellRestoredProgress(state);
     if (bridge != nullptr) {
         bridge->mapOpen.store(state.mapView.open);
-        runGameSync(state, gameSync, *bridge, nowSeconds);
+        runGameSync(state, gameSync, *bridge);
     }
+    tellAndRetrySaves(state);
     trackGameWindow();
 
     DeviceInfo device = shell::deviceInfo(*shell);
@@ -283,6 +297,7 @@ void OverlayWindow::trackGameWindow() {
     tracking.mapOpen = state.mapView.open;
     tracking.menuOpen = state.menuOpen;
     tracking.showNearbyHud = state.settings.show_nearby_hud;
+    tracking.routeOn = state.route.active;
     tracking.toastShowing = state.toastTimeLeft > 0.0;
     tracking.visible = visible;
     tracking.width = device.width;
@@ -344,6 +359,7 @@ void OverlayWindow::shutdown() {
     if (state.menuOpen) {
         restoreClickThrough();
     }
+    lastTryOfOwedSaves(state);
     shell::releaseDevice(*shell);
     shell::destroyOverlayWindow(*shell);
     window = nullptr;

@@ -66,7 +66,8 @@ TrackingDecision decideTracking(const GameWindowSample& sample, const TrackingSt
     const bool active = sample.foregroundInProcess && !sample.minimised;
     decision.closeMenu = !active && state.menuOpen;
     const bool menuOpen = state.menuOpen && !decision.closeMenu;
-    const bool wanted = state.mapOpen || menuOpen || state.showNearbyHud || state.toastShowing;
+    const bool wanted =
+        state.mapOpen || menuOpen || state.showNearbyHud || state.routeOn || state.toastShowing;
     const bool show = active && wanted;
     decision.visible = show;
     if (show != state.visible) {

@@ -23,6 +23,7 @@ struct TrackingState {
     bool mapOpen = false;
     bool menuOpen = false;
     bool showNearbyHud = false;
+    bool routeOn = false;       // the route's row shows in the HUD while the map is closed
     bool toastShowing = false;  // toastTimeLeft above 0
     bool visible = false;       // the overlay window is shown now
     int width = 0;              // the device's current size and DPI

@@ -69,10 +69,10 @@ bool isReadOnlyFile(const std::filesystem::path& path) {
     return ::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS);
 }
 
-bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+WriteResult replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
     // The rename needs only the folder's permission, so a read-only file is refused here.
     if (isReadOnlyFile(path)) {
-        return false;
+        return {WriteError::ReadOnly};
     }
     struct stat old {};
     const bool hadFile = ::stat(path.c_str(), &old) == 0;
@@ -82,13 +82,22 @@ bool replaceFileAtomically(const std::filesystem::path& path, std::string_view b
     temp += ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter++);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        return false;
+        return {writeErrorOfErrno(errno)};
     }
-    bool ok = !hadFile || ::fchmod(fd, old.st_mode & 07777) == 0;
-    ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+    int error = 0;
+    const auto step = [&error](bool ok) {
+        if (!ok && error == 0) {
+            error = errno != 0 ? errno : EIO;
+        }
+        return ok;
+    };
+    (void)(step(!hadFile || ::fchmod(fd, old.st_mode & 07777) == 0) && step(writeAll(fd, bytes)) &&
+           step(::fsync(fd) == 0));
+    (void)step(::close(fd) == 0);
+    (void)(error == 0 && step(::rename(temp.c_str(), path.c_str()) == 0));
+    if (error != 0) {
         ::unlink(temp.c_str());
-        return false;
+        return {writeErrorOfErrno(error)};
     }
     // Make the rename itself durable.
     const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : ".";
@@ -97,19 +106,27 @@ bool replaceFileAtomically(const std::filesystem::path& path, std::string_view b
         ::fsync(dirFd);
         ::close(dirFd);
     }
-    return true;
+    return {};
 }
 
-bool appendToFile(const std::filesystem::path& path, std::string_view bytes) {
+WriteResult appendToFile(const std::filesystem::path& path, std::string_view bytes) {
     if (isReadOnlyFile(path)) {
-        return false;
+        return {WriteError::ReadOnly};
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
-        return false;
+        return {writeErrorOfErrno(errno)};
     }
     const bool ok = writeAll(fd, bytes);
-    return ::close(fd) == 0 && ok;
+    const int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        return {writeErrorOfErrno(errno)};
+    }
+    return {ok ? WriteError::None : writeErrorOfErrno(error != 0 ? error : EIO)};
+}
+
+uint32_t currentProcessId() {
+    return static_cast<uint32_t>(::getpid());
 }
 
 bool renameFile(const std::filesystem::path& from, const std::filesystem::path& to) {

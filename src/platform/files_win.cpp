@@ -60,19 +60,19 @@ namespace {
 // Renames `from` over `to`. Another program that has `to` open without sharing deletion (an
 // editor or a virus scanner reading it, a tool watching the file) makes the rename fail for as
 // long as it holds the file: that is tried again for about a third of a second before the
-// save counts as failed.
-bool moveOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+// save counts as failed. The Win32 error of the last try, 0 when the rename succeeded.
+DWORD moveOver(const std::filesystem::path& from, const std::filesystem::path& to) {
     DWORD pause = 10;
     for (int attempt = 0;; ++attempt) {
         if (MoveFileExW(from.c_str(), to.c_str(),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            return true;
+            return 0;
         }
         const DWORD error = GetLastError();
         const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
                           error == ERROR_LOCK_VIOLATION;
         if (!held || attempt == 5) {
-            return false;
+            return error;
         }
         Sleep(pause);
         pause *= 2;
@@ -81,10 +81,10 @@ bool moveOver(const std::filesystem::path& from, const std::filesystem::path& to
 
 }  // namespace
 
-bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+WriteResult replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
     // Not every system refuses a rename over a read-only file, so it is refused here.
     if (isReadOnlyFile(path)) {
-        return false;
+        return {WriteError::ReadOnly};
     }
     static std::atomic<unsigned> counter{0};
     std::filesystem::path temp = path;
@@ -92,29 +92,45 @@ bool replaceFileAtomically(const std::filesystem::path& path, std::string_view b
     HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return false;
+        return {writeErrorOfWin32(GetLastError())};
     }
-    const bool ok = writeAll(file, bytes) && FlushFileBuffers(file);
+    DWORD error = 0;
+    if (!writeAll(file, bytes) || !FlushFileBuffers(file)) {
+        error = GetLastError();
+    }
     CloseHandle(file);
-    if (!ok || !moveOver(temp, path)) {
-        DeleteFileW(temp.c_str());
-        return false;
+    if (error == 0) {
+        error = moveOver(temp, path);
+        // The file is not read-only (checked above), so a refusal of the rename that outlasted
+        // the retries is another program holding the file.
+        if (error == ERROR_ACCESS_DENIED) {
+            error = ERROR_SHARING_VIOLATION;
+        }
     }
-    return true;
+    if (error != 0) {
+        DeleteFileW(temp.c_str());
+        return {writeErrorOfWin32(error)};
+    }
+    return {};
 }
 
-bool appendToFile(const std::filesystem::path& path, std::string_view bytes) {
+WriteResult appendToFile(const std::filesystem::path& path, std::string_view bytes) {
     if (isReadOnlyFile(path)) {
-        return false;
+        return {WriteError::ReadOnly};
     }
     HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return false;
+        return {writeErrorOfWin32(GetLastError())};
     }
     const bool ok = writeAll(file, bytes);
+    const DWORD error = ok ? 0 : GetLastError();
     CloseHandle(file);
-    return ok;
+    return {writeErrorOfWin32(ok ? 0 : (error != 0 ? error : ERROR_WRITE_FAULT))};
+}
+
+uint32_t currentProcessId() {
+    return GetCurrentProcessId();
 }
 
 bool renameFile(const std::filesystem::path& from, const std::filesystem::path& to) {

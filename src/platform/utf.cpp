@@ -76,6 +76,32 @@ std::u16string toWide(std::string_view utf8) {
     return out;
 }
 
+std::string textFileAsUtf8(std::string_view bytes) {
+    const auto byteAt = [bytes](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        return std::string(bytes.substr(3));
+    }
+    if (bytes.size() < 2) {
+        return std::string(bytes);
+    }
+    const bool little = byteAt(0) == 0xFF && byteAt(1) == 0xFE;
+    const bool big = byteAt(0) == 0xFE && byteAt(1) == 0xFF;
+    if (!little && !big) {
+        return std::string(bytes);
+    }
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        const unsigned first = byteAt(i);
+        const unsigned second = byteAt(i + 1);
+        units.push_back(static_cast<char16_t>(little ? first | second << 8 : first << 8 | second));
+    }
+    if (bytes.size() % 2 != 0) {
+        units.push_back(u'\uFFFD');
+    }
+    return toNarrow(units);
+}
+
 std::string toNarrow(std::u16string_view utf16) {
     std::string out;
     out.reserve(utf16.size());

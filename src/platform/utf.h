@@ -16,6 +16,12 @@ namespace kmap {
 std::u16string toWide(std::string_view utf8);
 std::string toNarrow(std::u16string_view utf16);
 
+// The bytes of a text file as UTF-8 without a byte-order mark: a UTF-8 mark (EF BB BF) is
+// dropped; a text with a UTF-16 mark (FF FE little-endian, FE FF big-endian: what editors save
+// as "Unicode") is converted, an odd last byte becoming U+FFFD; anything else is returned as it
+// is.
+std::string textFileAsUtf8(std::string_view bytes);
+
 // A copy with A-Z lowered (the C library's tolower in the "C" locale); other bytes unchanged.
 std::string toLowerAscii(std::string_view text);
 // A copy with a-z raised; other bytes unchanged.

@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "i18n/format.h"
-#include "platform/utf.h"
 #include "ui/frame.h"
+#include "platform/utf.h"
 #include "ui/layers.h"
 #include "ui/pins_layer.h"
 #include "ui/places.h"
+#include "ui/text_measure.h"
 
 namespace kmap {
 
@@ -19,33 +20,77 @@ constexpr float kGuideLayoutHeight = 1200.0f;
 constexpr uint32_t kCloseAccent = 0xFF5E7E;
 constexpr uint32_t kTeleportAccent = 0xFF4DA6;
 constexpr uint32_t kCalibrateAccent = 0xFFAA3B;
-constexpr size_t kNoteBudget = 511;  // a note's 200 characters in any script, and the label
+constexpr float kCardTop = 58.0f;
+constexpr float kOpenCardHeight = 410.0f;
+constexpr float kClosedCardHeight = 310.0f;
+constexpr float kGuideOffset = 88.0f;  // from the card's top to its guide text
+constexpr float kGuideGap = 8.0f;      // between the guide text and the buttons or the hint
+constexpr float kPlaceLineHeight = 20.0f;
+constexpr float kNoteButtonHeight = 30.0f;  // the note button and the gap above it
+constexpr size_t kNoteBudget = 511;         // a note's 200 characters in any script, and the label
+
+// The buttons with the menu, else the key hint, below the guide text.
+float footerHeight(bool menuOpen) {
+    return menuOpen ? 76.0f : 34.0f;
+}
+
+float detailCardWidth(float viewWidth) {
+    return std::clamp(0.21f * viewWidth, 320.0f, 390.0f);
+}
 
 bool hoveredOver(const OverlayState& state, const Rect& rect) {
     return rect.contains(state.mouseX, state.mouseY);
 }
 
-// "Gamersky · Pinned  ·  Bank  ·  3/12": source, pinned, category and its progress.
+// "Gamersky · Pinned  ·  Bank  ·  3/12": source, pinned, category and its progress. Where that
+// is too long for `width`, the separators tighten, then the source and then "Pinned" give way
+// (the pin's icon still tells the source; the pulse on the map and the close button tell that
+// it is pinned), so that the category's progress is never cut.
 void headerText(const OverlayState& state, MarkerRef shown, bool pinned, const Category* category,
-                std::u16string& out, std::u16string& count) {
-    out.clear();
-    if (shown.source == kSourceMapGenie) {
-        out += u"MapGenie";
-    } else {
-        out += state.strings.translate("ui.gamersky_2");
-    }
-    if (pinned) {
-        out += state.strings.translate("ui.pinned");
-    }
-    if (category == nullptr) {
-        return;
-    }
-    out += u"  ·  ";
-    out += shownName(category->localName, category->displayName);
-    if (category->total > 0) {
+                float width, std::u16string& out, std::u16string& count) {
+    count.clear();
+    if (category != nullptr && category->total > 0) {
         formatWideInto(count, kLineBudget, u"%d/%d", category->collected, category->total);
-        out += u"  ·  ";
-        out += count;
+    }
+    const std::u16string_view sourceName = shown.source == kSourceMapGenie
+                                               ? std::u16string_view(u"MapGenie")
+                                               : state.strings.translate("ui.gamersky_2");
+    const std::u16string_view pinnedText =
+        pinned ? std::u16string_view(state.strings.translate("ui.pinned")) : u"";
+    struct Shape {
+        bool source;
+        bool pinned;
+        std::u16string_view separator;
+    };
+    static constexpr Shape kShapes[] = {{true, true, u"  ·  "},
+                                        {true, true, u" · "},
+                                        {false, true, u" · "},
+                                        {false, false, u" · "}};
+    for (const Shape& shape : kShapes) {
+        out.clear();
+        if (shape.source) {
+            out += sourceName;
+        }
+        if (shape.pinned) {
+            out += pinnedText;
+        }
+        if (category != nullptr) {
+            if (!out.empty()) {
+                out += shape.separator;
+            }
+            out += shownName(category->localName, category->displayName);
+            if (!count.empty()) {
+                out += shape.separator;
+                out += count;
+            }
+        }
+        // The leading " · " of the pinned text is no part of a header that starts with it.
+        if (!shape.source && out.starts_with(u" · ")) {
+            out.erase(0, 3);
+        }
+        if (out.empty() || textFits(out, TextStyle::Small, width)) {
+            return;
+        }
     }
 }
 
@@ -77,70 +122,89 @@ void drawKeyHint(OverlayState& state, const Rect& card, float cl, float cr) {
     state.drawList.text(scratch.line, hint, TextStyle::Button, colorOf(kCyan, 0.96f));
 }
 
-// The height of a note of `text` drawn `width` wide in the body style: its lines estimated from
-// the characters' usual widths (wide scripts about twice a Latin letter), 1 to 6 of them.
-float noteHeight(std::u16string_view text, float width) {
-    float used = 0.0f;
-    for (const char16_t unit : text) {
-        if (unit < 0xDC00 || unit > 0xDFFF) {
-            used += unit >= 0x2E80 ? 12.5f : 6.8f;
-        }
-    }
-    const float lines = std::clamp(std::ceil(used / std::max(width, 1.0f)), 1.0f, 6.0f);
-    return lines * 17.0f + 6.0f;
-}
+// The note of the card's marker as drawn: its text (the typed one while typing, with a caret) and
+// the room it and its button take.
+struct NoteBlock {
+    bool typing = false;
+    bool shown = false;  // a note line is drawn
+    float lineHeight = 0.0f;
+    float height = 0.0f;  // all of it: the button (menu open) and the note line
+};
 
-// The note line under the guide text and, with the menu open, the note button: drawn upwards
-// from `bottom`; the new bottom of the guide text.
-float drawNote(OverlayState& state, MarkerRef selected, float cl, float cr, float bottom) {
-    const StringTable& strings = state.strings;
-    const bool typing = state.noteActive && state.noteMarker == selected;
-    if (state.menuOpen) {
-        const Rect button{cl, bottom - 22.0f, cr, bottom + 2.0f};
-        drawButton(state, CommandId::NoteButton, button,
-                   strings.translate(typing ? "ui.keep_note_enter"
-                                     : state.markers.noteOf(selected) != nullptr ? "ui.edit_note_e"
-                                                                                 : "ui.add_note_e"),
-                   typing, hoveredOver(state, button), kNoteMarkColor);
-        bottom -= 30.0f;
-    }
+NoteBlock noteBlock(OverlayState& state, MarkerRef selected, float width) {
+    NoteBlock block;
+    block.typing = state.noteActive && state.noteMarker == selected;
     const std::string* note = state.markers.noteOf(selected);
-    if (!typing && note == nullptr) {
-        return bottom;
-    }
-    DrawList& list = state.drawList;
-    std::u16string& text = state.layerScratch.line;
-    if (typing) {
-        text.assign(state.noteText.empty() ? strings.translate("ui.typing_note_hint")
+    std::u16string& text = state.layerScratch.note;
+    if (block.typing) {
+        text.assign(state.noteText.empty() ? state.strings.translate("ui.typing_note_hint")
                                            : std::u16string_view(state.noteText));
         if (!state.noteText.empty()) {
             text += u'|';
         }
-    } else {
-        formatWideInto(text, kNoteBudget, strings.translate("ui.note_ls"),
-                       state.layerScratch.detail.assign(toWide(*note)));
+    } else if (note != nullptr) {
+        formatWideInto(text, kNoteBudget, state.strings.translate("ui.note_ls"), toWide(*note));
     }
-    const float height = noteHeight(text, cr - cl - 12.0f);
-    const Rect box{cl, bottom - height, cr, bottom};
-    if (typing) {
+    block.shown = block.typing || note != nullptr;
+    if (block.shown) {
+        const auto lines = static_cast<float>(estimatedBodyLines(text, width - 12.0f));
+        block.lineHeight = lines * kBodyLineHeight + 6.0f;
+        block.height += block.lineHeight + 6.0f;
+    }
+    if (state.menuOpen) {
+        block.height += kNoteButtonHeight;
+    }
+    return block;
+}
+
+// The note line under the guide text and, with the menu open, the note button: drawn upwards
+// from `bottom`; the new bottom of the guide text.
+float drawNote(OverlayState& state, MarkerRef selected, const NoteBlock& block, float cl, float cr,
+               float bottom) {
+    const StringTable& strings = state.strings;
+    if (state.menuOpen) {
+        const Rect button{cl, bottom - 22.0f, cr, bottom + 2.0f};
+        drawButton(state, CommandId::NoteButton, button,
+                   strings.translate(block.typing ? "ui.keep_note_enter"
+                                     : state.markers.noteOf(selected) != nullptr ? "ui.edit_note_e"
+                                                                                 : "ui.add_note_e"),
+                   block.typing, hoveredOver(state, button), kNoteMarkColor);
+        bottom -= kNoteButtonHeight;
+    }
+    if (!block.shown) {
+        return bottom;
+    }
+    DrawList& list = state.drawList;
+    const Rect box{cl, bottom - block.lineHeight, cr, bottom};
+    if (block.typing) {
         list.fillRoundedRect(box, 5.0f, colorOf(22, 30, 47, 0.96f));
         list.strokeRoundedRect(box, 5.0f, colorOf(kNoteMarkColor, 1.0f), 1.4f);
     }
     list.pushClip(box);
-    list.text(text, Rect{cl + 6.0f, box.top + 3.0f, cr - 6.0f, box.top + kGuideLayoutHeight},
+    list.text(state.layerScratch.note,
+              Rect{cl + 6.0f, box.top + 3.0f, cr - 6.0f, box.top + kGuideLayoutHeight},
               TextStyle::Body,
-              typing && state.noteText.empty() ? colorOf(112, 132, 166, 0.95f)
-                                               : colorOf(kNoteMarkColor, 1.0f));
+              block.typing && state.noteText.empty() ? colorOf(112, 132, 166, 0.95f)
+                                                     : colorOf(kNoteMarkColor, 1.0f));
     list.popClip();
     return box.top - 6.0f;
 }
 
 }  // namespace
 
-Rect detailCardRect(float viewWidth, bool menuOpen, const Rect& trackerRect) {
-    const float width = std::clamp(0.21f * viewWidth, 320.0f, 390.0f);
-    Rect card{viewWidth - width - 22.0f, 58.0f, viewWidth - 22.0f,
-              58.0f + (menuOpen ? 410.0f : 310.0f)};
+float detailCardHeight(bool menuOpen, size_t guideLines, float extraHeight) {
+    const float cap = menuOpen ? kOpenCardHeight : kClosedCardHeight;
+    const float lines = static_cast<float>(std::max<size_t>(guideLines, 1));
+    return std::min(kGuideOffset + lines * kBodyLineHeight + kGuideGap + footerHeight(menuOpen),
+                    cap) +
+           extraHeight;
+}
+
+Rect detailCardRect(float viewWidth, bool menuOpen, const Rect& trackerRect, size_t guideLines,
+                    float extraHeight) {
+    const float width = detailCardWidth(viewWidth);
+    Rect card{viewWidth - width - 22.0f, kCardTop, viewWidth - 22.0f,
+              kCardTop + detailCardHeight(menuOpen, guideLines, extraHeight)};
     const bool trackerDrawn = trackerRect.right > trackerRect.left;
     // In a view too narrow for both side by side (a small window at a high DPI) the move would
     // put the card beyond the left edge, out of sight and out of reach; it then stays at the
@@ -164,7 +228,19 @@ void drawDetailCard(OverlayState& state, const PlayerState& player, MarkerRef se
     const bool pinned = selected == state.pinned;
     const bool collected = state.markers.progress.isCollected(marker->key);
     const uint32_t accent = category != nullptr ? category->color : kCyan;
-    const Rect card = detailCardRect(state.viewWidth, state.menuOpen, state.trackerRect);
+    const std::u16string& desc = shownName(marker->localDesc, marker->displayDesc);
+    const bool hasGuide = !desc.empty();
+    const std::u16string& guide =
+        hasGuide ? desc : state.strings.translate("ui.no_extra_guide_text_for_this");
+    // The guide text runs from 14 DIPs inside the left edge to 14 inside the right one.
+    const float textWidth = detailCardWidth(state.viewWidth) - 28.0f;
+    const size_t guideLines = estimatedBodyLines(guide, textWidth);
+    // The place line and the note grow the card by their own height.
+    const float placeHeight = state.settings.show_places ? kPlaceLineHeight : 0.0f;
+    const NoteBlock note =
+        state.settings.marker_notes ? noteBlock(state, selected, textWidth) : NoteBlock{};
+    const Rect card = detailCardRect(state.viewWidth, state.menuOpen, state.trackerRect, guideLines,
+                                     placeHeight + note.height);
     state.cardRect = card;
     const float cl = card.left + 14.0f;
     const float ct = card.top + 14.0f;
@@ -177,10 +253,11 @@ void drawDetailCard(OverlayState& state, const PlayerState& player, MarkerRef se
     drawPin(list, state.atlasMask, selected.source, category, cl + 13.0f, ct + 16.0f, 12.5f,
             collected, false, 1.0f);
 
-    headerText(state, selected, pinned, category, scratch.line, scratch.detail);
-    list.text(scratch.line, Rect{cl + 34.0f, ct, cr - 28.0f, ct + 16.0f}, TextStyle::Small,
-              colorOf(accent, 1.0f));
-    if (state.menuOpen && pinned) {
+    const bool closeButton = state.menuOpen && pinned;
+    const Rect header{cl + 34.0f, ct, closeButton ? cr - 28.0f : cr, ct + 16.0f};
+    headerText(state, selected, pinned, category, header.width(), scratch.line, scratch.detail);
+    list.text(scratch.line, header, TextStyle::Small, colorOf(accent, 1.0f));
+    if (closeButton) {
         const Rect close{cr - 24.0f, ct - 2.0f, cr, ct + 20.0f};
         drawButton(state, CommandId::CloseCard, close, u"✕", false, hoveredOver(state, close),
                    kCloseAccent);
@@ -195,7 +272,7 @@ void drawDetailCard(OverlayState& state, const PlayerState& player, MarkerRef se
                        placeName(state, selected.source, marker->placeIndex));
         list.text(scratch.line, Rect{cl, coordsTop, cr, coordsTop + 18.0f}, TextStyle::Small,
                   colorOf(kPlaceColor, 0.96f));
-        coordsTop += 20.0f;
+        coordsTop += kPlaceLineHeight;
     }
     const double x = marker->wx + state.settings.offset_wx;
     const double y = marker->wy + state.settings.offset_wy;
@@ -215,16 +292,13 @@ void drawDetailCard(OverlayState& state, const PlayerState& player, MarkerRef se
     list.line(cl, coordsTop + 22.0f, cr, coordsTop + 22.0f, colorOf(36, 49, 74, 1.0f), 1.0f);
 
     const float guideTop = coordsTop + 30.0f;
-    float guideBottom = card.bottom - (state.menuOpen ? 76.0f : 34.0f) - 8.0f;
+    float guideBottom = card.bottom - footerHeight(state.menuOpen) - kGuideGap;
     if (state.settings.marker_notes) {
-        guideBottom = drawNote(state, selected, cl, cr, guideBottom);
+        guideBottom = drawNote(state, selected, note, cl, cr, guideBottom);
     }
-    const std::u16string& desc = shownName(marker->localDesc, marker->displayDesc);
-    const bool hasGuide = !desc.empty();
     list.pushClip(Rect{cl, guideTop, cr, guideBottom});
     const float textTop = guideTop - state.cardScroll;
-    list.text(hasGuide ? desc : state.strings.translate("ui.no_extra_guide_text_for_this"),
-              Rect{cl, textTop, cr, textTop + kGuideLayoutHeight}, TextStyle::Body,
+    list.text(guide, Rect{cl, textTop, cr, textTop + kGuideLayoutHeight}, TextStyle::Body,
               hasGuide ? colorOf(220, 232, 248, 0.96f) : colorOf(112, 131, 163, 0.90f));
     list.popClip();
 

@@ -406,10 +406,7 @@ void drawCountLabel(OverlayState& state, const PinCluster& cluster, int32_t coun
         text += u" · +";
         appendNumber(text, cluster.otherCount);
     }
-    const Rect box = hoverLabelBox(x, y, discRadius(style.radius), text.size());
-    state.drawList.fillRoundedRect(box, 5.0f, colorOf(11, 16, 28, 0.94f));
-    state.drawList.strokeRoundedRect(box, 5.0f, colorOf(kCyan, 0.90f), 1.1f);
-    state.drawList.text(text, box, TextStyle::Button, colorOf(kWhite, 1.0f), kTextClip);
+    queueHoverLabel(state, text, x, y, discRadius(style.radius), kTextClip);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "ui/places.h"
+#include "ui/pins_layer.h"
 
 namespace kmap {
 
@@ -45,7 +46,9 @@ void drawFrame(OverlayState& state, const PlayerState& player, float width, floa
     state.clusters.fan.clear();
     state.trackerRect = Rect{};
     state.cardRect = Rect{};
+    state.nearbyHudRect = Rect{};
     state.drawList.clear();
+    state.layerScratch.hoverLabel.queued = false;
     if (player.suppressed) {
         return;
     }
@@ -82,6 +85,12 @@ void drawFrame(OverlayState& state, const PlayerState& player, float width, floa
         ((state.mapView.open && settings.overlay_enabled) || state.menuOpen)) {
         layers.detailCard(state, player, selected);
     }
+    // The pins layer leaves the hovered label and the pinned marker's edge indicator for now,
+    // so that they can keep clear of the card and the tracker.
+    if (state.mapView.open && settings.overlay_enabled && state.pinned.index >= 0) {
+        drawPinnedEdgeIndicator(state, player);
+    }
+    drawHoverLabel(state);
     if (state.menuOpen) {
         layers.menu(state, player);
     }

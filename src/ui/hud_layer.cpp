@@ -119,6 +119,14 @@ void drawNearbyHud(OverlayState& state, const PlayerState& player) {
         }
     }
     const bool routeRow = state.route.active && !state.route.stops.empty();
+    if (routeRow) {
+        // The route's row names its next stop already.
+        const MarkerRef next = state.route.stops.front();
+        std::erase_if(candidates, [next](const NearbyCandidate& candidate) {
+            return static_cast<int32_t>(candidate.source) == next.source &&
+                   candidate.index == next.index;
+        });
+    }
     if (candidates.empty() && !routeRow) {
         return;
     }
@@ -132,6 +140,7 @@ void drawNearbyHud(OverlayState& state, const PlayerState& player) {
     const float right = state.viewWidth - 20.0f;
     const size_t drawnRows = rows + (routeRow ? 1 : 0);
     const Rect panel{left, 20.0f, right, 56.0f + 28.0f * static_cast<float>(drawnRows)};
+    state.nearbyHudRect = panel;
     DrawList& list = state.drawList;
     list.fillRoundedRect(panel, 9.0f, colorOf(11, 16, 28, 0.80f));
     list.strokeRoundedRect(panel, 9.0f, colorOf(kCyan, 0.60f), 1.1f);

@@ -57,15 +57,28 @@ private:
     bool converted_ = false;
 };
 
+// The label of the hovered pin or cluster, drawn after the detail card so that it can keep
+// clear of it.
+struct HoverLabel {
+    bool queued = false;
+    std::u16string text;
+    float x = 0.0f;  // the pin's centre and radius
+    float y = 0.0f;
+    float pinRadius = 0.0f;
+    uint8_t textOptions = 0;
+};
+
 struct LayerScratch {
     TrackerGroups tracker;
     std::vector<NearbyCandidate> nearby;
     std::u16string line;    // the text being formatted
     std::u16string detail;  // a part of it (a distance, a state)
+    std::u16string note;    // the detail card's note line
     WideText menuKey;
     WideText toggleKey;
     WideText collectKey;
     WideText teleportKey;
+    HoverLabel hoverLabel;
 };
 
 }  // namespace kmap

@@ -8,6 +8,7 @@
 #include "ui/layers.h"
 #include "ui/menu_rows.h"
 #include "ui/search.h"
+#include "ui/text_measure.h"
 
 namespace kmap {
 
@@ -158,12 +159,26 @@ float drawSearchControls(OverlayState& state, const PanelFrame& frame) {
     y += 36;
 
     const bool chinese = chineseSearchTags(state.settings);
-    const float tagWidth = (x1 - x0 - 16) / 5;
-    for (int tag = 0; tag < 5; ++tag) {
-        const float left = x0 + static_cast<float>(tag) * (tagWidth + 4);
-        button(state, searchTagCommand(tag), Rect{left, y, left + tagWidth, y + 24},
+    // Each tag is as wide as its label needs plus an equal share of the rest, so that a long
+    // label ("Safehouse") is not cut beside short ones; labels too long for that share alike.
+    constexpr int kTags = 5;
+    constexpr float kTagPadding = 6;
+    const float room = x1 - x0 - 16;
+    float widths[kTags];
+    float needed = 0;
+    for (int tag = 0; tag < kTags; ++tag) {
+        widths[tag] = estimatedTextWidth(state.strings.translate(searchTagKey(chinese, tag)),
+                                         TextStyle::Button) +
+                      kTagPadding;
+        needed += widths[tag];
+    }
+    float left = x0;
+    for (int tag = 0; tag < kTags; ++tag) {
+        const float width = needed <= room ? widths[tag] + (room - needed) / kTags : room / kTags;
+        button(state, searchTagCommand(tag), Rect{left, y, left + width, y + 24},
                state.strings.translate(searchTagKey(chinese, tag)),
                std::u16string_view(state.searchText) == searchTagText(chinese, tag), kCyan);
+        left += width + 4;
     }
     return y + 30;
 }
@@ -209,8 +224,20 @@ void drawFooter(OverlayState& state, const Rect& panel) {
     DrawList& list = state.drawList;
     const Rect footer{panel.left + 10, panel.bottom - 44, panel.right - 10, panel.bottom - 6};
     list.line(footer.left, footer.top, footer.right, footer.top, colorOf(36, 49, 74, 1.0f), 1.0f);
-    list.text(state.strings.translate("ui.click_map_to_return_tab_source"), footer,
-              TextStyle::Button, colorOf(143, 165, 200, 0.95f));
+    const std::u16string& hint = state.strings.translate("ui.click_map_to_return_tab_source");
+    const Color color = colorOf(143, 165, 200, 0.95f);
+    const size_t split = evenSeparatorSplit(hint);
+    // Every item of the hint stays readable: one that does not fit on one line takes two.
+    if (textFits(hint, TextStyle::Button, footer.width()) || split == std::u16string::npos) {
+        list.text(hint, footer, TextStyle::Button, color);
+        return;
+    }
+    const float middle = (footer.top + footer.bottom) / 2;
+    const std::u16string_view whole(hint);
+    list.text(whole.substr(0, split), Rect{footer.left, footer.top + 1, footer.right, middle + 1},
+              TextStyle::Button, color);
+    list.text(whole.substr(split + kHintSeparator.size()),
+              Rect{footer.left, middle, footer.right, footer.bottom}, TextStyle::Button, color);
 }
 
 }  // namespace

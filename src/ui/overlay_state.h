@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/marker_store.h"
+#include "data/pending_save.h"
 #include "data/settings.h"
 #include "i18n/string_table.h"
 #include "mapcam/map_view.h"
@@ -72,6 +73,9 @@ struct OverlayState {
     std::filesystem::path dataFolder;
     std::filesystem::path settingsPath;
     Settings settings;
+    // The save policy of the settings file: every change saves at once, a failed save is owed
+    // and tried again, and the player is told (ui/save_notices.h).
+    PendingSave settingsSave{settingsPath, [this] { return settings.save(settingsPath); }};
     StringTable strings;
     MarkerStore markers;
     MapView mapView;
@@ -87,6 +91,7 @@ struct OverlayState {
     Rect menuListRect;
     Rect cardRect;
     Rect trackerRect;
+    Rect nearbyHudRect;  // zero when the nearby HUD was not drawn this frame
     bool menuOpen = false;
     MenuTab menuTab = MenuTab::Filters;
     float mouseX = 0.0f;

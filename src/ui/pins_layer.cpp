@@ -5,6 +5,8 @@
 
 #include "ui/frame.h"
 #include "ui/layers.h"
+#include "ui/menu_panel.h"
+#include "ui/text_measure.h"
 
 namespace kmap {
 
@@ -27,6 +29,16 @@ std::u16string hoverLabelText(const Marker& marker, const Category* category) {
         }
     }
     return title;
+}
+
+// The pinned marker's pulse, 0..1 with a period of about 1.26 s.
+float pulseOf(const OverlayState& state) {
+    return static_cast<float>(std::sin(state.clockSeconds * 5.0) * 0.5 + 0.5);
+}
+
+bool onScreen(const OverlayState& state, float x, float y) {
+    return x >= 16.0f && x <= state.viewWidth - 16.0f && y >= 16.0f &&
+           y <= state.viewHeight - 16.0f;
 }
 
 bool isCollected(const OverlayState& state, const Marker& marker) {
@@ -52,11 +64,7 @@ void drawHovered(OverlayState& state, const PinStyle& style) {
     if (carriesNoteMark(state, *marker)) {
         drawNoteMark(state.drawList, x, y, style.radius, style.alpha);
     }
-    const std::u16string text = hoverLabelText(*marker, category);
-    const Rect box = hoverLabelBox(x, y, style.radius, text.size());
-    state.drawList.fillRoundedRect(box, 5.0f, colorOf(11, 16, 28, 0.94f));
-    state.drawList.strokeRoundedRect(box, 5.0f, colorOf(kCyan, 0.90f), 1.1f);
-    state.drawList.text(text, box, TextStyle::Button, colorOf(kWhite, 1.0f));
+    queueHoverLabel(state, hoverLabelText(*marker, category), x, y, style.radius);
 }
 
 void drawPinned(OverlayState& state, const PinStyle& style) {
@@ -70,25 +78,29 @@ void drawPinned(OverlayState& state, const PinStyle& style) {
                        marker->wy + state.settings.offset_wy, x, y)) {
         return;
     }
-    const float pulse = static_cast<float>(std::sin(state.clockSeconds * 5.0) * 0.5 + 0.5);
-    DrawList& list = state.drawList;
-    const bool onScreen =
-        x >= 16.0f && x <= state.viewWidth - 16.0f && y >= 16.0f && y <= state.viewHeight - 16.0f;
-    if (onScreen) {
-        list.strokeCircle(x, y, pulse * 8.0f + style.radius + 10.0f,
-                          colorOf(kPink, pulse * 0.35f + 0.25f), 2.2f);
-        drawPin(list, state.atlasMask, state.pinned.source, state.markers.categoryOf(state.pinned),
-                x, y, style.radius + 3.0f, isCollected(state, *marker), true, 1.0f);
-        if (carriesNoteMark(state, *marker)) {
-            drawNoteMark(list, x, y, style.radius + 3.0f, 1.0f);
-        }
+    // Off screen, drawPinnedEdgeIndicator points the way once the frame knows the player.
+    if (!onScreen(state, x, y)) {
         return;
     }
-    // Clamped with max before min so that a view narrower than the margins still gives a point.
-    const float edgeX = std::min(std::max(x, 36.0f), std::max(36.0f, state.viewWidth - 36.0f));
-    const float edgeY = std::min(std::max(y, 56.0f), std::max(56.0f, state.viewHeight - 36.0f));
-    list.fillCircle(edgeX, edgeY, 10.0f, colorOf(kPink, 0.92f));
-    list.strokeCircle(edgeX, edgeY, pulse * 4.0f + 10.0f, colorOf(kWhite, 1.0f), 1.6f);
+    const float pulse = pulseOf(state);
+    DrawList& list = state.drawList;
+    list.strokeCircle(x, y, pulse * 8.0f + style.radius + 10.0f,
+                      colorOf(kPink, pulse * 0.35f + 0.25f), 2.2f);
+    drawPin(list, state.atlasMask, state.pinned.source, state.markers.categoryOf(state.pinned), x,
+            y, style.radius + 3.0f, isCollected(state, *marker), true, 1.0f);
+    if (carriesNoteMark(state, *marker)) {
+        drawNoteMark(list, x, y, style.radius + 3.0f, 1.0f);
+    }
+}
+
+bool overlapsAny(const Rect& box, std::span<const Rect> panels) {
+    for (const Rect& panel : panels) {
+        if (panel.right > panel.left && box.right > panel.left && panel.right > box.left &&
+            box.bottom > panel.top && panel.bottom > box.top) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -119,6 +131,195 @@ PinStyle pinStyle(const OverlayState& state) {
 Rect hoverLabelBox(float x, float y, float pinRadius, size_t textLength) {
     const float width = std::clamp(static_cast<float>(textLength) * 11.5f + 22.0f, 110.0f, 360.0f);
     return Rect{x - width / 2.0f, y - pinRadius - 34.0f, x + width / 2.0f, y - pinRadius - 10.0f};
+}
+
+Rect placeHoverLabel(float x, float y, float pinRadius, size_t textLength, float viewWidth,
+                     float viewHeight, std::span<const Rect> panels) {
+    const Rect above = hoverLabelBox(x, y, pinRadius, textLength);
+    if (!overlapsAny(above, panels)) {
+        return above;
+    }
+    const float height = above.height();
+    const Rect below{above.left, y + pinRadius + 10.0f, above.right,
+                     y + pinRadius + 10.0f + height};
+    if (below.bottom <= viewHeight && !overlapsAny(below, panels)) {
+        return below;
+    }
+    // Beside the panel it would cover, on the side of the pin's centre.
+    constexpr float kGap = 6.0f;
+    Rect box = above.top >= 0.0f ? above : below;
+    const float width = box.width();
+    for (const Rect& panel : panels) {
+        if (!overlapsAny(box, std::span<const Rect>(&panel, 1))) {
+            continue;
+        }
+        const bool leftSide = x - panel.left < panel.right - x;
+        const float left = leftSide ? panel.left - kGap - width : panel.right + kGap;
+        if (left >= 0.0f && left + width <= viewWidth) {
+            box.left = left;
+            box.right = left + width;
+        }
+    }
+    return box;
+}
+
+void queueHoverLabel(OverlayState& state, std::u16string_view text, float x, float y,
+                     float pinRadius, uint8_t textOptions) {
+    HoverLabel& label = state.layerScratch.hoverLabel;
+    label.queued = true;
+    label.text.assign(text);
+    label.x = x;
+    label.y = y;
+    label.pinRadius = pinRadius;
+    label.textOptions = textOptions;
+}
+
+void drawHoverLabel(OverlayState& state) {
+    HoverLabel& label = state.layerScratch.hoverLabel;
+    if (!label.queued) {
+        return;
+    }
+    label.queued = false;
+    // The menu is drawn after the label, so its place is not yet this frame's menuRect.
+    const Rect panels[] = {
+        state.cardRect, state.menuOpen ? menuPanelRect(state.viewWidth, state.viewHeight) : Rect{}};
+    const Rect box = placeHoverLabel(label.x, label.y, label.pinRadius, label.text.size(),
+                                     state.viewWidth, state.viewHeight, panels);
+    DrawList& list = state.drawList;
+    list.fillRoundedRect(box, 5.0f, colorOf(11, 16, 28, 0.94f));
+    list.strokeRoundedRect(box, 5.0f, colorOf(kCyan, 0.90f), 1.1f);
+    list.text(label.text, box, TextStyle::Button, colorOf(kWhite, 1.0f), label.textOptions);
+}
+
+EdgeIndicator placeEdgeIndicator(float x, float y, float viewWidth, float viewHeight,
+                                 float labelWidth, std::span<const Rect> panels) {
+    constexpr float kClear = 18.0f;  // from the disc's centre to a panel's side
+    const float minX = 36.0f;
+    const float maxX = std::max(36.0f, viewWidth - 36.0f);
+    const float minY = 56.0f;
+    const float maxY = std::max(56.0f, viewHeight - 36.0f);
+    EdgeIndicator edge;
+    // Clamped with max before min so that a view narrower than the margins still gives a point.
+    edge.x = std::min(std::max(x, minX), maxX);
+    edge.y = std::min(std::max(y, minY), maxY);
+    // Along the edge out of the panels drawn there (the card and the tracker sit at the edges):
+    // the free place nearest the clamped point, where a panel's side plus a margin is a candidate.
+    const bool sideEdge = edge.x == minX || edge.x == maxX;
+    auto covered = [&](float px, float py) {
+        for (const Rect& panel : panels) {
+            if (panel.right > panel.left && px > panel.left - kClear && px < panel.right + kClear &&
+                py > panel.top - kClear && py < panel.bottom + kClear) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (covered(edge.x, edge.y)) {
+        const float wanted = sideEdge ? edge.y : edge.x;
+        const float low = sideEdge ? minY : minX;
+        const float high = sideEdge ? maxY : maxX;
+        float best = wanted;
+        float bestDistance = -1.0f;
+        for (const Rect& panel : panels) {
+            if (panel.right <= panel.left) {
+                continue;
+            }
+            const float before = sideEdge ? panel.top - kClear : panel.left - kClear;
+            const float after = sideEdge ? panel.bottom + kClear : panel.right + kClear;
+            for (const float candidate : {before, after}) {
+                const float cx = sideEdge ? edge.x : candidate;
+                const float cy = sideEdge ? candidate : edge.y;
+                if (candidate < low || candidate > high || covered(cx, cy)) {
+                    continue;
+                }
+                const float distance = std::fabs(candidate - wanted);
+                if (bestDistance < 0.0f || distance < bestDistance) {
+                    bestDistance = distance;
+                    best = candidate;
+                }
+            }
+        }
+        (sideEdge ? edge.y : edge.x) = best;
+    }
+    // The arrow points from the disc towards the marker.
+    const float dx = x - edge.x;
+    const float dy = y - edge.y;
+    const float length = std::hypot(dx, dy);
+    edge.dx = length > 0.0f ? dx / length : 1.0f;
+    edge.dy = length > 0.0f ? dy / length : 0.0f;
+
+    // The label beside the disc on the side of the view's middle, else on the other side, else
+    // below or above it: the first place that no panel covers.
+    const float top = std::clamp(edge.y - 12.0f, minY, maxY);
+    const float centredLeft =
+        std::clamp(edge.x - labelWidth / 2.0f, 0.0f, std::max(0.0f, viewWidth - labelWidth));
+    const bool inwardLeft = edge.x > viewWidth / 2.0f;
+    const Rect inward = inwardLeft
+                            ? Rect{edge.x - 22.0f - labelWidth, top, edge.x - 22.0f, top + 24}
+                            : Rect{edge.x + 22.0f, top, edge.x + 22.0f + labelWidth, top + 24};
+    const Rect outward = inwardLeft
+                             ? Rect{edge.x + 22.0f, top, edge.x + 22.0f + labelWidth, top + 24}
+                             : Rect{edge.x - 22.0f - labelWidth, top, edge.x - 22.0f, top + 24};
+    const Rect below{centredLeft, edge.y + 20.0f, centredLeft + labelWidth, edge.y + 44.0f};
+    const Rect above{centredLeft, edge.y - 44.0f, centredLeft + labelWidth, edge.y - 20.0f};
+    edge.label = inward;
+    for (const Rect& candidate : {inward, outward, below, above}) {
+        if (candidate.left >= 0.0f && candidate.right <= viewWidth && candidate.top >= minY &&
+            candidate.bottom <= viewHeight && !overlapsAny(candidate, panels)) {
+            edge.label = candidate;
+            break;
+        }
+    }
+    return edge;
+}
+
+void drawPinnedEdgeIndicator(OverlayState& state, const PlayerState& player) {
+    const Marker* marker = state.markers.marker(state.pinned);
+    if (marker == nullptr) {
+        return;
+    }
+    const double wx = marker->wx + state.settings.offset_wx;
+    const double wy = marker->wy + state.settings.offset_wy;
+    float x = 0.0f;
+    float y = 0.0f;
+    if (!projectToView(state, wx, wy, x, y) || onScreen(state, x, y)) {
+        return;
+    }
+    std::u16string& text = state.layerScratch.line;
+    text.assign(shownName(marker->localTitle, marker->displayTitle));
+    if (player.valid) {
+        std::u16string& distance = state.layerScratch.detail;
+        formatDistance(std::hypot(wx - player.x, wy - player.y), distance);
+        text += u"  ·  ";
+        text += distance;
+    }
+    const float labelWidth =
+        std::clamp(estimatedTextWidth(text, TextStyle::Button) + 22.0f, 80.0f, 300.0f);
+    const Rect panels[] = {
+        state.cardRect, state.trackerRect,
+        state.menuOpen ? menuPanelRect(state.viewWidth, state.viewHeight) : Rect{}};
+    const EdgeIndicator edge =
+        placeEdgeIndicator(x, y, state.viewWidth, state.viewHeight, labelWidth, panels);
+
+    const float pulse = pulseOf(state);
+    DrawList& list = state.drawList;
+    list.fillCircle(edge.x, edge.y, 13.0f, colorOf(kPink, 0.92f));
+    list.strokeCircle(edge.x, edge.y, pulse * 4.0f + 13.0f, colorOf(kWhite, 1.0f), 1.6f);
+    const Color arrow = colorOf(kWhite, 1.0f);
+    const float tipX = edge.x + edge.dx * 8.0f;
+    const float tipY = edge.y + edge.dy * 8.0f;
+    list.line(edge.x - edge.dx * 7.0f, edge.y - edge.dy * 7.0f, tipX, tipY, arrow, 2.4f);
+    // The two barbs, 40 degrees either side of the shaft.
+    constexpr float kBarb = 6.5f;
+    constexpr float kCos = 0.766f;
+    constexpr float kSin = 0.643f;
+    list.line(tipX, tipY, tipX - kBarb * (edge.dx * kCos - edge.dy * kSin),
+              tipY - kBarb * (edge.dy * kCos + edge.dx * kSin), arrow, 2.4f);
+    list.line(tipX, tipY, tipX - kBarb * (edge.dx * kCos + edge.dy * kSin),
+              tipY - kBarb * (edge.dy * kCos - edge.dx * kSin), arrow, 2.4f);
+    list.fillRoundedRect(edge.label, 5.0f, colorOf(11, 16, 28, 0.94f));
+    list.strokeRoundedRect(edge.label, 5.0f, colorOf(kPink, 0.90f), 1.1f);
+    list.text(text, edge.label, TextStyle::Button, colorOf(kWhite, 1.0f));
 }
 
 bool carriesNoteMark(const OverlayState& state, const Marker& marker) {

@@ -5,6 +5,10 @@
 // cluster_pins on, crowded pins are drawn as clusters instead (ui/clusters.h).
 // Overlay thread only; drawPinsLayer itself is declared in ui/layers.h.
 
+#include <span>
+#include <string_view>
+
+#include "core/bridge_values.h"
 #include "ui/overlay_state.h"
 
 namespace kmap {
@@ -37,5 +41,39 @@ void drawSourcePins(OverlayState& state, const MarkerDatabase& database, const P
 // The label box of the hovered pin at (x, y): 24 DIPs high, ending 10 DIPs above the pin, its
 // width clamp(n x 11.5 + 22, 110, 360) for a text of n UTF-16 units.
 Rect hoverLabelBox(float x, float y, float pinRadius, size_t textLength);
+
+// Where the hovered label is drawn: hoverLabelBox, else the same box below the pin, else beside
+// the panel it would cover, so that it lies on none of `panels` (empty ones are ignored) and
+// inside the view wherever the view leaves room.
+Rect placeHoverLabel(float x, float y, float pinRadius, size_t textLength, float viewWidth,
+                     float viewHeight, std::span<const Rect> panels);
+
+// Where the edge indicator of a marker projected at (x, y) off screen is drawn: the nearest
+// point of the frame 36 DIPs inside the sides and the bottom and 56 below the top, moved along
+// its edge out of `panels` (empty ones are ignored); the arrow's unit direction from there to
+// the marker; its label box of `labelWidth` beside the disc on the side of the view's middle,
+// else on the other side, below or above it, the first place no panel covers.
+struct EdgeIndicator {
+    float x = 0.0f;
+    float y = 0.0f;
+    float dx = 1.0f;
+    float dy = 0.0f;
+    Rect label;
+};
+EdgeIndicator placeEdgeIndicator(float x, float y, float viewWidth, float viewHeight,
+                                 float labelWidth, std::span<const Rect> panels);
+
+// While the pinned marker lies off screen: a pink disc at the edge with a white arrow towards it
+// and a box with its title and (with a valid player) its distance from the player, clear of this
+// frame's detail card, tracker and menu (the frame draws it after the card). Nothing while it is
+// on screen or does not project. No hit area.
+void drawPinnedEdgeIndicator(OverlayState& state, const PlayerState& player);
+
+// Leaves the hovered pin's or cluster's label for drawHoverLabel (the frame draws it after the
+// detail card). `textOptions` are the text's TextOption bits.
+void queueHoverLabel(OverlayState& state, std::u16string_view text, float x, float y,
+                     float pinRadius, uint8_t textOptions = 0);
+// Draws the queued label clear of this frame's detail card and menu, then forgets it.
+void drawHoverLabel(OverlayState& state);
 
 }  // namespace kmap

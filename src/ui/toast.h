@@ -1,8 +1,9 @@
 #pragma once
-// The toast: one transient message in the upper middle of the view. A new toast replaces the
-// one showing (text and time), never stacks. Overlay thread only; drawToast itself is declared
-// in ui/layers.h. The input step lowers toastTimeLeft by each frame's time.
+// The toast: one transient message in the upper middle of the view, clear of the panels. A new
+// toast replaces the one showing (text and time), never stacks. Overlay thread only; drawToast
+// itself is declared in ui/layers.h. The input step lowers toastTimeLeft by each frame's time.
 
+#include <span>
 #include <string_view>
 
 #include "ui/draw_list.h"
@@ -16,6 +17,14 @@ void showToast(OverlayState& state, std::u16string_view text, double seconds);
 // The toast's box for a text of `length` UTF-16 units: clamp(length x 14 + 44, 200, 540) wide,
 // centred, from y 54 to 88.
 Rect toastRect(float viewWidth, size_t length);
+
+// Where the toast of `text` is drawn: the box of toastRect, moved sideways (or, where no gap is
+// wide enough even for a box just wide enough for the text, below the panels) so that it covers
+// none of `panels` (the menu, the detail card, the tracker, the nearby HUD of this frame; empty
+// rectangles are ignored). It stays below the banner and as near the view's middle as it can;
+// with no free place at all it keeps the box of toastRect.
+Rect placeToast(float viewWidth, float viewHeight, std::u16string_view text,
+                std::span<const Rect> panels);
 
 // The toast's strength: 1 until its last half second, then down to 0 with the time left.
 float toastFade(double timeLeft);

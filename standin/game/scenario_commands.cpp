@@ -13,6 +13,7 @@
 #include "clock_hook.h"
 #include "composition.h"
 #include "device_hooks.h"
+#include "file_holder.h"
 #include "game.h"
 #include "natives.h"
 #include "platform/utf.h"
@@ -183,14 +184,31 @@ std::uint32_t keyOf(Step& s) {
     return vk;
 }
 
+// Makes a file of the plug-in folder read-only (no write permission, the read-only attribute
+// on Windows) or writable again, as a player might in the file's properties.
+void setReadOnly(Step& s) {
+    const std::filesystem::path path = s.game.pluginFolder() / toWide(s.a[0].text);
+    const auto write = std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                       std::filesystem::perms::others_write;
+    const bool on = s.a[1].number != 0;
+    std::error_code ec;
+    std::filesystem::permissions(
+        path, on ? write : std::filesystem::perms::owner_write,
+        on ? std::filesystem::perm_options::remove : std::filesystem::perm_options::add, ec);
+    if (ec) {
+        s.invalid("cannot change " + path.string() + ": " + ec.message());
+    }
+}
+
 // A path inside the plug-in folder: relative, no drive, no ".." component.
 std::string checkRelativePath(const ScenarioStep& step) {
     const std::string_view path = step.args[0].text;
+    const std::string& command = step.command;
     if (path.empty()) {
-        return "write_file needs a path";
+        return command + " needs a path";
     }
     if (path[0] == '/' || path[0] == '\\' || path.find(':') != std::string_view::npos) {
-        return "write_file takes a path relative to the plug-in folder, found '" +
+        return command + " takes a path relative to the plug-in folder, found '" +
                std::string(path) + "'";
     }
     std::size_t start = 0;
@@ -201,12 +219,12 @@ std::string checkRelativePath(const ScenarioStep& step) {
         }
         const std::string_view part = path.substr(start, end - start);
         if (part == "..") {
-            return "write_file may not leave the plug-in folder ('..' in '" + std::string(path) +
+            return command + " may not leave the plug-in folder ('..' in '" + std::string(path) +
                    "')";
         }
         if (end == path.size()) {
             if (part.empty() || part == ".") {
-                return "write_file needs a file name, found '" + std::string(path) + "'";
+                return command + " needs a file name, found '" + std::string(path) + "'";
             }
             break;
         }
@@ -487,6 +505,14 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
          nullptr, nullptr, kDeviceHooks},
         {"write_file", "w s", false, false, "write_file RELATIVE_PATH \"CONTENT\"", writeFile,
          nullptr, checkRelativePath, kNoHooks, true},
+        {"read_only", "w b", false, false, "read_only RELATIVE_PATH on|off", setReadOnly, nullptr,
+         checkRelativePath},
+        {"hold", "w b", false, false, "hold RELATIVE_PATH on|off",
+         [](Step& s) {
+             s.windowStep(holdFile(s.game.pluginFolder() / toWide(s.a[0].text),
+                                   s.a[1].number != 0, s.error));
+         },
+         nullptr, checkRelativePath},
         {"log", "s", false, false, "log \"TEXT\"",
          [](Step& s) { s.progress << "standin: " << s.a[0].text << "\n"; }},
         {"log_frames", "", false, false, "log_frames",

@@ -207,12 +207,16 @@ TEST(ProgressBackups, OnlyProgressBackupsArePrunedAndNoneAreMadeWhenOff) {
     EXPECT_FALSE(std::filesystem::exists(off.backupFolder));
 }
 
-// A backups folder that cannot be made (a file of that name is in the way) costs the backup,
-// never the save, and says so once a day.
-TEST(ProgressBackups, ABackupFolderThatCannotBeWrittenDoesNotStopTheSave) {
+// A backups folder that cannot be made (a file of that name is in the way) never stops the
+// save: the day's copy (the file as the day began) is kept in memory, told once, and written
+// by a later try once the folder can be made.
+TEST(ProgressBackups, ABackupThatCannotBeWrittenIsKeptAndWrittenLater) {
     BackedUpProgress progress;
+    double now = 10.0;
+    progress.store.backups.copySave.clock = [&now] { return now; };
     writeFile(progress.backupFolder, "not a folder");
-    writeFile(progress.path, progressText({"gs:1"}));
+    const std::string dayBegan = progressText({"gs:1"});
+    writeFile(progress.path, dayBegan);
     LogCapture log;
     progress.today = day(1);
     for (const char* key : {"gs:2", "gs:3"}) {
@@ -220,9 +224,21 @@ TEST(ProgressBackups, ABackupFolderThatCannotBeWrittenDoesNotStopTheSave) {
         ASSERT_TRUE(progress.store.save(progress.path));
         EXPECT_EQ(readFile(progress.path), progress.store.serialize());
     }
-    const std::string failed = "Backup not written: " + progress.backup(1).string();
+    const std::string failed = "Not saved: " + progress.backup(1).string() +
+                               " (could not be written); the change is kept and saved again "
+                               "when the file can be written";
     EXPECT_EQ(log.messages(), std::vector<std::string>{failed});
     EXPECT_EQ(readFile(progress.backupFolder), "not a folder");
+    PendingSave& copy = progress.store.backups.copySave;
+    EXPECT_TRUE(copy.owed());
+    ASSERT_TRUE(copy.takeNotice());
+
+    std::filesystem::remove(progress.backupFolder);
+    now += 1.0;
+    copy.retryIfDue();
+    EXPECT_FALSE(copy.owed());
+    EXPECT_EQ(readFile(progress.backup(1)), dayBegan);
+    EXPECT_TRUE(log.contains("Saved again: " + progress.backup(1).string()));
 }
 
 // What the start finds, which backups there are, and what it ends with. A backup is "bad" when

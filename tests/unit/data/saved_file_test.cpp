@@ -19,12 +19,13 @@ using testing::setReadOnly;
 using testing::writeFile;
 
 // A user who made the settings or the progress read-only keeps them as they are: the save
-// fails, says so once, and neither replaces nor sets aside the file.
-TEST(SavedFile, AReadOnlyFileIsKeptAndTheRefusalLoggedOnce) {
+// fails with the reason ReadOnly, neither replaces nor sets aside the file, and leaves the
+// telling to the caller's save policy.
+TEST(SavedFile, AReadOnlyFileIsKeptAndRefusedAsReadOnly) {
     struct Case {
         const char* name;
         const char* content;  // what the user's file holds
-        std::function<bool(const std::filesystem::path&)> save;
+        std::function<platform::WriteResult(const std::filesystem::path&)> save;
     };
     const Case cases[] = {
         {"KarvonaNativeMap.ini", "menu_key=F5\n",
@@ -60,12 +61,11 @@ TEST(SavedFile, AReadOnlyFileIsKeptAndTheRefusalLoggedOnce) {
         writeFile(path, c.content);
         setReadOnly(path, true);
         LogCapture log;
-        EXPECT_FALSE(c.save(path));
+        EXPECT_EQ(c.save(path).error, platform::WriteError::ReadOnly);
         EXPECT_EQ(readFile(path), c.content);
         EXPECT_EQ(platform::listFolder(folder.path()).size(), 1u);
         EXPECT_TRUE(platform::isReadOnlyFile(path));
-        EXPECT_EQ(log.messages(),
-                  std::vector<std::string>{"Not saved: " + path.string() + " is read-only"});
+        EXPECT_TRUE(log.messages().empty());
 
         setReadOnly(path, false);
         EXPECT_TRUE(c.save(path));

@@ -281,6 +281,40 @@ TEST(Settings, EveryLineEndAndALeadingByteOrderMarkAreRead) {
     }
 }
 
+// Text editors save "Unicode" as UTF-16 with a byte-order mark: such a file gives its values,
+// and the first save writes them back as UTF-8 instead of replacing them with the defaults.
+TEST(Settings, AFileSavedAsUtf16IsReadAndRewrittenAsUtf8) {
+    const std::u16string text =
+        u"[keys]\r\nmenu_key=F5\r\n[overlay]\r\nhide_collected=1\r\n"
+        u"minimap_blip_style=blip_é\r\nsync_delay_ms=85\r\n";
+    for (const bool little : {true, false}) {
+        SCOPED_TRACE(little ? "UTF-16LE" : "UTF-16BE");
+        std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (const char16_t unit : text) {
+            const char low = static_cast<char>(unit & 0xFF);
+            const char high = static_cast<char>(unit >> 8);
+            bytes += little ? std::string{low, high} : std::string{high, low};
+        }
+        const auto folder = freshScratchFolder(little ? "settings-utf16le" : "settings-utf16be");
+        const auto path = folder / "KarvonaNativeMap.ini";
+        ASSERT_TRUE(platform::replaceFileAtomically(path, bytes));
+        Settings settings;
+        ASSERT_TRUE(settings.load(path));
+        EXPECT_EQ(settings.menu_key, "F5");
+        EXPECT_EQ(settings.menuKeyCode, 116u);
+        EXPECT_TRUE(settings.hide_collected);
+        EXPECT_EQ(settings.minimap_blip_style, "blip_\xC3\xA9");
+        EXPECT_EQ(settings.sync_delay_ms, 85);
+
+        ASSERT_TRUE(settings.save(path));
+        Settings reread;
+        ASSERT_TRUE(reread.load(path));
+        EXPECT_EQ(reread.serialize(), settings.serialize());
+        EXPECT_EQ(platform::readWholeFile(path).value_or(""), settings.serialize());
+        EXPECT_EQ(reread.sync_delay_ms, 85);
+    }
+}
+
 TEST(Settings, HotkeyNames) {
     struct Case {
         const char* text;

@@ -236,8 +236,8 @@ TEST_F(GameSyncTest, FindsAreDroppedWhileTheSwitchIsOffOrWithoutACatalog) {
     EXPECT_EQ(readFile("progress.json"), "<missing>");
 }
 
-// A hundred finds in one frame are one save; a save that fails loses nothing and is made again
-// with the next batch, or 10 s later.
+// A hundred finds in one frame are one save; a save that fails loses nothing, tells the player
+// once and is made again with the next batch and after a growing pause until it succeeds.
 TEST_F(GameSyncTest, ABatchIsSavedOnceAndAFailedSaveIsMadeAgain) {
     std::string catalog = "00000001 c mg:1\n";
     std::vector<testing::TestMarker> markers = {{1, 0, 0, 0}};
@@ -252,33 +252,39 @@ TEST_F(GameSyncTest, ABatchIsSavedOnceAndAFailedSaveIsMadeAgain) {
     writeFile("progress.json", R"({"collected":[]})");
     setReadOnly(folder / "progress.json", true);
     start();
+    const std::string notSaved =
+        "Not saved: " + (folder / "progress.json").string() + " (read-only); the change is kept";
 
     for (int i = 0; i < 100; ++i) {
         bridge.pushFound(static_cast<uint32_t>(0x1000 + i), i * 200.0 + 3, 2000.0, {});
     }
     frame(1.0);
     EXPECT_EQ(state.markers.progress.collected.size(), 100u);
-    EXPECT_EQ(logCount("Not saved: "), 1u);
     EXPECT_TRUE(host.logged("Game sync: 100 marker(s) marked as collected from the game"));
-    EXPECT_TRUE(
-        host.logged("Game sync: progress.json could not be saved; trying again every 10 s"));
-    EXPECT_TRUE(sync.saveOwed());
+    EXPECT_EQ(logCount(notSaved), 1u);
+    EXPECT_EQ(host.notifications.size(), 1u);
+    EXPECT_TRUE(state.markers.progressSave.owed());
+    EXPECT_EQ(state.toastText, u"progress.json not saved: read-only");
 
-    // A batch while the save is owed is saved at once (and fails again).
+    // A batch while the save is owed is saved at once (and fails again, told no more).
     bridge.pushCollected(0x1);
     frame(2.0);
-    EXPECT_EQ(logCount("Not saved: "), 2u);
-    EXPECT_EQ(logCount("Game sync: progress.json could not be saved"), 1u);
+    EXPECT_EQ(logCount(notSaved), 1u);
+    EXPECT_EQ(host.notifications.size(), 1u);
+    EXPECT_TRUE(collected("mg:1"));
 
     setReadOnly(folder / "progress.json", false);
-    frame(5.0);
+    // The pause after the second failure (2 s) is not over yet.
+    frame(3.5);
     EXPECT_EQ(readFile("progress.json"), R"({"collected":[]})");
-    frame(12.0);
-    EXPECT_FALSE(sync.saveOwed());
+    frame(4.0);
+    EXPECT_FALSE(state.markers.progressSave.owed());
     const std::string saved = readFile("progress.json");
     for (const char* key : {"\"mg:1\"", "\"mg:1000\"", "\"mg:1099\""}) {
         EXPECT_NE(saved.find(key), std::string::npos) << key;
     }
+    EXPECT_TRUE(host.logged("Saved again: " + (folder / "progress.json").string()));
+    EXPECT_EQ(state.toastText, u"progress.json saved again");
     // Nothing owed, nothing written.
     std::filesystem::remove(folder / "progress.json");
     frame(30.0);

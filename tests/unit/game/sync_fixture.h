@@ -13,6 +13,7 @@
 #include "game/minimap_targets.h"
 #include "scan_fixture.h"
 #include "ui/overlay_state.h"
+#include "ui/save_notices.h"
 
 namespace kmap::testing {
 
@@ -55,9 +56,17 @@ protected:
         state.settings.source = DataSource::MapGenie;
     }
     bool collected(const std::string& key) const { return state.markers.progress.isCollected(key); }
-    // One frame of the game sync; the toast text it asks for.
+    // One frame of the game sync at `now` (also the save policy's clock), followed by the save
+    // step as the overlay's frame runs it; the toast text the sync asks for.
     std::u16string syncFrame(GameSync& sync, double now) {
-        return sync.processGameFinds(state.markers, state.settings, state.strings, bridge, now);
+        clockNow = now;
+        for (PendingSave* save : playerSaves(state)) {
+            save->clock = [this] { return clockNow; };
+        }
+        std::u16string toast =
+            sync.processGameFinds(state.markers, state.settings, state.strings, bridge);
+        tellAndRetrySaves(state);
+        return toast;
     }
     // One frame of the minimap target selection.
     void targetsFrame(MinimapTargets& targets, double now, const PlayerState& player) {
@@ -67,6 +76,7 @@ protected:
     bool anyLog(const std::string& text) const { return host.log.contains(text); }
 
     OverlayState state;
+    double clockNow = 0.0;
 };
 
 }  // namespace kmap::testing

@@ -58,9 +58,9 @@ TEST(BuiltinTexts, SortedKeysWithTheirExactSpacing) {
     EXPECT_EQ(englishOf("ui.synced_to_native_map"), u"● Synced to the game's map  (");
     EXPECT_EQ(englishOf("ui.pins_visible"), u" pins visible)");
     EXPECT_EQ(englishOf("ui.search_markers_categories_or_click"),
-              u"🔍 Search markers / categories (/ or click)");
+              u"🔍 Search markers or categories (/)");
     EXPECT_EQ(englishOf("search.tag.zh.4"), u"出众载具");
-    EXPECT_EQ(englishOf("ui.d_left_d_d_collected"), u"%d left  ·  %d/%d collected");
+    EXPECT_EQ(englishOf("ui.d_left_d_d_collected"), u"%d left  ·  %d/%d shown");
 }
 
 TEST(LanguageFile, LineRules) {
@@ -168,7 +168,7 @@ TEST(StringTable, TranslationsReplaceEnglishOnlyWithTheSamePlaceholders) {
     EXPECT_EQ(table.locale, u"zh");
     EXPECT_EQ(table.shortName(), u"中");
     EXPECT_EQ(table.translate("ui.d_left_d_d"), u"剩余 %d · %d/%d");
-    EXPECT_EQ(table.translate("ui.d_left_d_d_collected"), u"%d left  ·  %d/%d collected");
+    EXPECT_EQ(table.translate("ui.d_left_d_d_collected"), u"%d left  ·  %d/%d shown");
     EXPECT_EQ(table.translate("sync.toast"), u"Synced with the game: +%d collected");
     EXPECT_EQ(table.translate("ui.coords_0f_0f_ls"), u"坐标 (%.0f, %.0f) %ls");
     EXPECT_EQ(table.translate("ui.coords_0f_0f_dist_ls_ls"),

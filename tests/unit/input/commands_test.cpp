@@ -7,6 +7,8 @@
 
 #include "core/log.h"
 #include "input_fixture.h"
+#include "log_capture.h"
+#include "ui/save_notices.h"
 
 namespace kmap {
 namespace {
@@ -33,10 +35,10 @@ TEST(CommandCycles, StepForwardFromTheNearestStep) {
           Case{2.0f, 1.25f}, Case{0.84f, 1.0f}, Case{1.16f, 1.5f}, Case{1.14f, 1.25f}}) {
         EXPECT_FLOAT_EQ(nextIconScale(c.value), c.next) << "icon scale " << c.value;
     }
-    // 0.94 is near 0.92 and 1.0: the larger step counts.
+    // The default 0.94 is a step of its own; 0.92 (near 0.94 and 1.0) takes the larger step.
     for (const Case& c :
-         {Case{0.94f, 0.6f}, Case{0.6f, 0.78f}, Case{0.78f, 0.92f}, Case{0.92f, 1.0f},
-          Case{1.0f, 0.6f}, Case{0.4f, 1.0f}, Case{0.85f, 1.0f}}) {
+         {Case{0.94f, 1.0f}, Case{1.0f, 0.6f}, Case{0.6f, 0.78f}, Case{0.78f, 0.94f},
+          Case{0.92f, 0.6f}, Case{0.4f, 1.0f}, Case{0.85f, 0.94f}}) {
         EXPECT_FLOAT_EQ(nextOverlayOpacity(c.value), c.next) << "opacity " << c.value;
     }
     struct IntCase {
@@ -69,7 +71,7 @@ TEST_F(Commands, EverySettingCommandChangesItsValueAndSavesTheFile) {
         {43, [](const Settings& s) { return s.show_map_banner; }, nullptr},
         {44, [](const Settings& s) { return s.show_nearby_hud; }, u"Nearby Collectibles HUD: ON"},
         {45, [](const Settings& s) { return s.icon_scale == 1.25f; }, nullptr},
-        {46, [](const Settings& s) { return s.overlay_opacity == 0.6f; }, nullptr},
+        {46, [](const Settings& s) { return s.overlay_opacity == 1.0f; }, nullptr},
         {47, [](const Settings& s) { return s.sync_delay_ms == 35; },
          u"Motion sync delay: 35 ms (pins ahead: ], behind: [)"},
         {48, [](const Settings& s) { return s.sync_delay_ms == 45; },
@@ -340,6 +342,75 @@ TEST_F(Commands, AFailedSettingsWriteKeepsTheChangeInMemory) {
     EXPECT_TRUE(state->settings.show_nearby_hud);
     EXPECT_EQ(state->toastText, u"Nearby Collectibles HUD: ON");
     EXPECT_FALSE(std::filesystem::exists(state->settingsPath));
+}
+
+// A collect from the card or its hotkey, and a settings change, whose file is read-only: the
+// change stays, the player is told once with the file and the reason, and the file is written
+// as soon as it can be.
+TEST_F(Commands, AChangeWhoseFileIsReadOnlyIsToldOnceAndSavedOnceWritable) {
+    struct Case {
+        const char* name;
+        std::function<std::filesystem::path()> file;
+        std::function<void()> change;
+        std::function<bool()> onDisk;
+    };
+    const Case cases[] = {
+        {"progress.json", [this] { return state->markers.progress.path; },
+         [this] {
+             state->pinned = pin(10, 10);
+             run(CommandId::ToggleCollected);
+         },
+         [this] {
+             return readFile(state->markers.progress.path).find("mg:") != std::string::npos;
+         }},
+        {"KarvonaNativeMap.ini", [this] { return state->settingsPath; },
+         [this] { run(CommandId::NearbyHud); }, [this] { return saved().show_nearby_hud; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double now = 50.0;
+        for (PendingSave* save : playerSaves(*state)) {
+            save->clock = [&now] { return now; };
+        }
+        const std::filesystem::path file = c.file();
+        std::ofstream(file) << "{}";
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read,
+                                     std::filesystem::perm_options::replace);
+        test::LogCapture log;
+        c.change();
+        tellAndRetrySaves(*state);
+        EXPECT_EQ(state->toastText, toWide(std::string(c.name) + " not saved: read-only"));
+        const std::string told = "KarvonaNativeMap: " + std::string(c.name) +
+                                 " not saved (read-only). The change is kept and saved as soon "
+                                 "as the file can be written.";
+        EXPECT_EQ(log.countContaining(told), 1u);
+        now += 5.0;
+        tellAndRetrySaves(*state);
+        EXPECT_EQ(log.countContaining(told), 1u);
+        EXPECT_FALSE(c.onDisk());
+
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        now += 30.0;
+        tellAndRetrySaves(*state);
+        EXPECT_TRUE(c.onDisk());
+        EXPECT_EQ(state->toastText, toWide(std::string(c.name) + " saved again"));
+        EXPECT_EQ(log.countContaining(std::string(c.name) + " saved again"), 1u);
+    }
+}
+
+// A save still owed when the overlay stops gets a last try, whatever its pause.
+TEST_F(Commands, AnOwedSaveGetsALastTryWhenTheOverlayStops) {
+    std::ofstream(state->settingsPath) << "menu_key=N\n";
+    std::filesystem::permissions(state->settingsPath, std::filesystem::perms::owner_read,
+                                 std::filesystem::perm_options::replace);
+    run(CommandId::NearbyHud);
+    EXPECT_TRUE(state->settingsSave.owed());
+    std::filesystem::permissions(state->settingsPath, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    lastTryOfOwedSaves(*state);
+    EXPECT_FALSE(state->settingsSave.owed());
+    EXPECT_TRUE(saved().show_nearby_hud);
 }
 
 }  // namespace

@@ -134,6 +134,10 @@ TEST(DecideTracking, WhatKeepsTheOverlayWanted) {
     TrackingState hud = closed;
     hud.showNearbyHud = true;
     EXPECT_TRUE(decideTracking(activeGame(0, 0, 1280, 720), hud).visible);
+    // The route's row shows in the HUD window even with the nearby list off.
+    TrackingState route = closed;
+    route.routeOn = true;
+    EXPECT_TRUE(decideTracking(activeGame(0, 0, 1280, 720), route).visible);
     TrackingState toast = closed;
     toast.toastShowing = true;
     EXPECT_TRUE(decideTracking(activeGame(0, 0, 1280, 720), toast).visible);

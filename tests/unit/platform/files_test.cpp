@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "scratch_folder.h"
 
@@ -67,8 +74,8 @@ TEST(Files, AReadOnlyFileIsNeitherReplacedNorAppendedTo) {
     ASSERT_TRUE(isReadOnlyFile(file));
     const auto mode = std::filesystem::status(file).permissions();
 
-    EXPECT_FALSE(replaceFileAtomically(file, "new"));
-    EXPECT_FALSE(appendToFile(file, "+tail"));
+    EXPECT_EQ(replaceFileAtomically(file, "new").error, WriteError::ReadOnly);
+    EXPECT_EQ(appendToFile(file, "+tail").error, WriteError::ReadOnly);
     EXPECT_EQ(readWholeFile(file).value_or("<missing>"), "mine");
     EXPECT_TRUE(isReadOnlyFile(file));
     EXPECT_EQ(std::filesystem::status(file).permissions(), mode);
@@ -105,7 +112,7 @@ TEST(Files, AReplaceWaitsBrieflyForAReaderThatHoldsTheFile) {
             std::this_thread::sleep_for(std::chrono::milliseconds(60));
             reader.reset();
         });
-        const bool replaced = replaceFileAtomically(file, "new");
+        const WriteResult replaced = replaceFileAtomically(file, "new");
         closer.join();
         EXPECT_TRUE(replaced);
         EXPECT_EQ(readWholeFile(file).value_or("<missing>"), "new");
@@ -113,16 +120,107 @@ TEST(Files, AReplaceWaitsBrieflyForAReaderThatHoldsTheFile) {
     // A reader that keeps it open: the save fails on Windows and keeps the old file whole.
     std::ifstream reader(file, std::ios::binary);
     ASSERT_TRUE(reader.is_open());
-    const bool replaced = replaceFileAtomically(file, "newer");
+    const WriteResult replaced = replaceFileAtomically(file, "newer");
     reader.close();
 #ifdef _WIN32
-    EXPECT_FALSE(replaced);
+    EXPECT_EQ(replaced.error, WriteError::Held);
     EXPECT_EQ(readWholeFile(file).value_or("<missing>"), "new");
 #else
     EXPECT_TRUE(replaced);
     EXPECT_EQ(readWholeFile(file).value_or("<missing>"), "newer");
 #endif
     EXPECT_EQ(listFolder(folder).size(), 1u);  // no temporary file left
+}
+
+// The system's codes become the reasons a player is told.
+TEST(Files, SystemErrorsBecomeTheReasonsAPlayerIsTold) {
+    const std::pair<int, WriteError> errnoCases[] = {
+        {0, WriteError::None},          {EROFS, WriteError::ReadOnly},
+        {ENOSPC, WriteError::DiskFull}, {EFBIG, WriteError::DiskFull},
+        {EBUSY, WriteError::Held},      {ETXTBSY, WriteError::Held},
+        {EACCES, WriteError::Denied},   {EPERM, WriteError::Denied},
+        {EIO, WriteError::Other},       {ENOENT, WriteError::Other},
+    };
+    for (const auto& [code, reason] : errnoCases) {
+        EXPECT_EQ(writeErrorOfErrno(code), reason) << code;
+        EXPECT_EQ(writeErrorOf(std::error_code(code, std::generic_category())), reason) << code;
+    }
+    // ERROR_ACCESS_DENIED 5, ERROR_WRITE_PROTECT 19, ERROR_SHARING_VIOLATION 32,
+    // ERROR_LOCK_VIOLATION 33, ERROR_HANDLE_DISK_FULL 39, ERROR_DISK_FULL 112,
+    // ERROR_USER_MAPPED_FILE 1224, ERROR_DISK_QUOTA_EXCEEDED 1295, ERROR_FILE_NOT_FOUND 2.
+    const std::pair<uint32_t, WriteError> win32Cases[] = {
+        {0, WriteError::None},       {5, WriteError::Denied},  {19, WriteError::ReadOnly},
+        {32, WriteError::Held},      {33, WriteError::Held},   {39, WriteError::DiskFull},
+        {112, WriteError::DiskFull}, {1224, WriteError::Held}, {1295, WriteError::DiskFull},
+        {2, WriteError::Other},
+    };
+    for (const auto& [code, reason] : win32Cases) {
+        EXPECT_EQ(writeErrorOfWin32(code), reason) << code;
+    }
+}
+
+// A folder that cannot be created says why, like a write.
+TEST(Files, AFolderThatCannotBeCreatedSaysWhy) {
+    const auto folder = freshScratchFolder("files-no-folder");
+    ASSERT_TRUE(replaceFileAtomically(folder / "plain", "a file, not a folder"));
+    const WriteResult result = createParentFolders(folder / "plain" / "below" / "file.txt");
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.error, WriteError::None);
+    EXPECT_TRUE(createParentFolders(folder / "new" / "file.txt"));
+}
+
+TEST(Files, TemporaryFileNamesAreRecognisedByTheirWholePattern) {
+    const std::pair<const char*, std::optional<uint32_t>> cases[] = {
+        {"progress.json.tmp4242.0", 4242u},
+        {"KarvonaNativeMap.ini.tmp7.15", 7u},
+        {"progress-2027-01-04.json.tmp12.3", 12u},
+        {"a.tmp.json.tmp9.1", 9u},
+        {"progress.json.tmp4242.", std::nullopt},
+        {"progress.json.tmp.0", std::nullopt},
+        {"progress.json.tmpx.0", std::nullopt},
+        {".tmp1.2", std::nullopt},
+        {"progress.json.tmp99999999999.1", std::nullopt},
+        {"progress.json", std::nullopt},
+        {"notes.tmp", std::nullopt},
+        {"progress.json.bad-20270104-101010", std::nullopt},
+    };
+    for (const auto& [name, process] : cases) {
+        EXPECT_EQ(temporaryFileProcess(name), process) << name;
+    }
+}
+
+// A save cut short between writing and renaming its temporary file (a crash, a power cut)
+// leaves a whole copy of the file beside it; the next start clears those of other processes.
+TEST(Files, StaleTemporaryFilesOfOtherProcessesAreRemoved) {
+    const auto folder = freshScratchFolder("files-stale");
+    const std::string own = std::to_string(currentProcessId());
+    const std::string other = std::to_string(currentProcessId() + 1);
+    const std::string stale[] = {"progress.json.tmp" + other + ".0",
+                                 "KarvonaNativeMap.ini.tmp" + other + ".3"};
+    const std::string kept[] = {"progress.json", "progress.json.tmp" + own + ".1",
+                                "progress.json.bad-20270104-101010", "notes.tmp", "readme.txt"};
+    for (const std::string& name : stale) {
+        ASSERT_TRUE(replaceFileAtomically(folder / name, "{}"));
+    }
+    for (const std::string& name : kept) {
+        ASSERT_TRUE(replaceFileAtomically(folder / name, "{}"));
+    }
+    // A folder of that pattern and a file in a folder below are not ours to remove.
+    const auto below = folder / ("backups.tmp" + other + ".0") / ("x.json.tmp" + other + ".0");
+    ASSERT_TRUE(createParentFolders(below));
+    ASSERT_TRUE(replaceFileAtomically(below, "{}"));
+
+    EXPECT_EQ(removeStaleTemporaries(folder), 2u);
+    std::vector<std::string> left;
+    for (const auto& entry : listFolder(folder)) {
+        left.push_back(entry.filename().string());
+    }
+    std::vector<std::string> expected(std::begin(kept), std::end(kept));
+    expected.push_back(below.parent_path().filename().string());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    EXPECT_TRUE(isRegularFile(below));
+    EXPECT_EQ(removeStaleTemporaries(folder / "missing"), 0u);
 }
 
 }  // namespace

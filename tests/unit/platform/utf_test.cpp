@@ -106,5 +106,41 @@ TEST(Utf, AsciiCaseHelpersTouchOnlyAsciiLetters) {
     EXPECT_EQ(toUpperAscii("pgup-é"), "PGUP-é");
 }
 
+TEST(Utf, TextFilesWithAByteOrderMarkBecomeUtf8) {
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> cases[] = {
+        {"a=1", "a=1"},
+        {"", ""},
+        {"\xEF\xBB\xBF"
+         "a=\xC3\xA9",
+         "a=\xC3\xA9"},
+        {"\xFF\xFE"
+         "a\0=\0\xE9\0"s,
+         "a=\xC3\xA9"},
+        {"\xFE\xFF"
+         "\0a\0=\0\xE9"s,
+         "a=\xC3\xA9"},
+        // A pair of surrogates (U+1F600), an unpaired one, an odd last byte.
+        {"\xFF\xFE"
+         "\x3D\xD8\x00\xDE"s,
+         "\xF0\x9F\x98\x80"},
+        {"\xFF\xFE"
+         "\x3D\xD8"
+         "a\0"s,
+         "\xEF\xBF\xBD"
+         "a"},
+        {"\xFF\xFE"
+         "a\0b"s,
+         "a\xEF\xBF\xBD"},
+        {"\xFF\xFE"s, ""},
+        // Without a mark, bytes pass as they are.
+        {"a\0=\0"s, "a\0=\0"s},
+        {"\xFF", "\xFF"},
+    };
+    for (const auto& [bytes, utf8] : cases) {
+        EXPECT_EQ(textFileAsUtf8(bytes), utf8) << testing::PrintToString(bytes);
+    }
+}
+
 }  // namespace
 }  // namespace kmap

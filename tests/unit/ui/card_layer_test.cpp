@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/layers.h"
+#include "ui/text_measure.h"
 #include "ui_fixture.h"
 
 namespace kmap {
@@ -27,17 +28,18 @@ TEST(DetailCard, HeightButtonsAndHintFollowTheMenuAndThePin) {
     };
     using enum CommandId;
     const Case cases[] = {
-        {"pinned, menu closed: key hint, no buttons", true, false, 58 + 310, {}, true},
+        // The fallback guide text takes two lines: 88 + 2 x 19 + 8 + the hint (34) or buttons (76).
+        {"pinned, menu closed: key hint, no buttons", true, false, 58 + 168, {}, true},
         {"hovered, menu open: three buttons, no close",
          false,
          true,
-         58 + 410,
+         58 + 210,
          {ToggleCollected, Teleport, Calibrate},
          false},
         {"pinned, menu open: close button first",
          true,
          true,
-         58 + 410,
+         58 + 210,
          {CloseCard, ToggleCollected, Teleport, Calibrate},
          false},
     };
@@ -69,12 +71,12 @@ TEST(DetailCard, ButtonRectanglesLabelsAndStates) {
     state->pinned = ref;
     state->menuOpen = true;
     state->markers.progress.collected.insert(markerKey(kSourceMapGenie, 1));
-    // The mouse over the Teleport button.
+    // The mouse over the Teleport button (the card ends at 268 for its two lines of guide).
     state->mouseX = 1800;
-    state->mouseY = 468 - 76 + 1;
+    state->mouseY = 268 - 76 + 1;
     drawDetailCard(*state, PlayerState{}, ref);
     ASSERT_EQ(state->buttonHits.size(), 4u);
-    const float j = 468 - 76;
+    const float j = 268 - 76;
     const float half = (1884 - 1522 - 8) * 0.5f + 1522;
     const ButtonHit& collect = state->buttonHits[1];
     EXPECT_EQ((Rect{collect.left, collect.top, collect.right, collect.bottom}),
@@ -133,7 +135,7 @@ TEST(DetailCard, WidthAndTheTrackerPush) {
         EXPECT_FLOAT_EQ(card.left, c.left) << c.name;
         EXPECT_FLOAT_EQ(card.right, c.right) << c.name;
         EXPECT_FLOAT_EQ(card.top, 58) << c.name;
-        EXPECT_FLOAT_EQ(card.bottom, 368) << c.name;
+        EXPECT_FLOAT_EQ(card.bottom, 368) << c.name;  // the tallest card
     }
 
     // In a frame: the tracker in the top-right corner (drawn first) pushes the card.
@@ -144,10 +146,10 @@ TEST(DetailCard, WidthAndTheTrackerPush) {
     state->pinned = test::addMarker(*state, kSourceMapGenie, 500, 400, category);
     drawFrame(*state, PlayerState{}, 1920, 1080);
     EXPECT_EQ(state->trackerRect, (Rect{1606, 200, 1898, 200 + 24 + 54}));
-    EXPECT_EQ(state->cardRect, (Rect{1596 - 390, 58, 1596, 368}));
+    EXPECT_EQ(state->cardRect, (Rect{1596 - 390, 58, 1596, 226}));
     state->settings.tracker_corner = 0;
     drawFrame(*state, PlayerState{}, 1920, 1080);
-    EXPECT_EQ(state->cardRect, (Rect{1508, 58, 1898, 368}));
+    EXPECT_EQ(state->cardRect, (Rect{1508, 58, 1898, 226}));
 }
 
 TEST(DetailCard, HeaderTitleAndCoordinates) {
@@ -188,7 +190,8 @@ TEST(DetailCard, HeaderTitleAndCoordinates) {
         const DrawCommand* header = test::findText(list, c.header);
         ASSERT_NE(header, nullptr)
             << c.name << ": " << ::testing::PrintToString(test::textsOf(list));
-        EXPECT_EQ(header->rect(), (Rect{1522 + 34, 72, 1884 - 28, 72 + 16})) << c.name;
+        // The menu is closed: no close button, so the header reaches the inner right edge.
+        EXPECT_EQ(header->rect(), (Rect{1522 + 34, 72, 1884, 72 + 16})) << c.name;
         EXPECT_EQ(header->style, TextStyle::Small);
         // In the category's colour: 0x112233 (Gamersky) or 0x445566 (MapGenie).
         EXPECT_FLOAT_EQ(header->color.b, (c.source == kSourceMapGenie ? 0x66 : 0x33) / 255.0f);
@@ -237,8 +240,9 @@ TEST(DetailCard, GuideTextIsClippedAndScrolled) {
         float scroll;
         float clipBottom;
     };
-    for (const Case c : {Case{false, 0, 368 - 34 - 8}, Case{true, 0, 468 - 76 - 8},
-                         Case{false, 132, 368 - 34 - 8}}) {
+    // One line of text: the clip ends 19 DIPs below its top, menu open or not.
+    for (const Case c :
+         {Case{false, 0, 146 + 19}, Case{true, 0, 146 + 19}, Case{false, 132, 146 + 19}}) {
         auto state = test::makeState();
         const MarkerRef ref = test::addMarker(*state, kSourceMapGenie, 500, 400);
         Marker& marker = state->markers.databaseOf(kSourceMapGenie).markers[0];
@@ -269,6 +273,67 @@ TEST(DetailCard, GuideTextIsClippedAndScrolled) {
     drawDetailCard(*state, PlayerState{}, ref);
     EXPECT_NE(test::findText(state->drawList, u"Derrière le comptoir."), nullptr);
     EXPECT_EQ(test::findText(state->drawList, u"Behind the counter."), nullptr);
+}
+
+TEST(DetailCard, HeightFollowsTheGuideTextUpToTheTallestCard) {
+    struct Case {
+        const char* name;
+        std::u16string desc;
+        bool menuOpen;
+        float bottom;
+    };
+    std::u16string longText;
+    for (int i = 0; i < 60; ++i) {
+        longText += u"Climb the fire escape behind the noodle bar. ";
+    }
+    const Case cases[] = {
+        {"one line, menu closed", u"Behind the counter.", false, 58 + 88 + 19 + 8 + 34},
+        {"one line, menu open", u"Behind the counter.", true, 58 + 88 + 19 + 8 + 76},
+        {"a long text reaches the tallest closed card", longText, false, 58 + 310},
+        {"a long text reaches the tallest open card", longText, true, 58 + 410},
+        {"Chinese wraps at any ideograph", std::u16string(60, u'\u6536'), false,
+         58 + 88 + 3 * 19 + 8 + 34},
+    };
+    for (const Case& c : cases) {
+        auto state = test::makeState();
+        const MarkerRef ref = test::addMarker(*state, kSourceMapGenie, 500, 400);
+        state->markers.databaseOf(kSourceMapGenie).markers[0].displayDesc = c.desc;
+        state->pinned = ref;
+        state->menuOpen = c.menuOpen;
+        drawDetailCard(*state, PlayerState{}, ref);
+        EXPECT_FLOAT_EQ(state->cardRect.bottom, c.bottom) << c.name;
+        // The buttons or the key hint end 6 DIPs above the card's bottom, below the text.
+        const DrawCommand* guide = test::findText(state->drawList, c.desc);
+        ASSERT_NE(guide, nullptr) << c.name;
+        const DrawCommand& clip = *(guide - 1);
+        EXPECT_FLOAT_EQ(clip.y1, c.bottom - (c.menuOpen ? 76 : 34) - 8) << c.name;
+    }
+}
+
+TEST(DetailCard, HeaderKeepsTheCategoryProgressWhenItIsLong) {
+    auto state = test::makeState();
+    state->viewWidth = 1280;
+    Category& category = state->markers.databaseOf(kSourceGamersky).categories[0];
+    category.displayName = u"Trading Cards";
+    category.total = 120;
+    category.collected = 3;
+    const MarkerRef ref = test::addMarker(*state, kSourceGamersky, 500, 400);
+    state->pinned = ref;
+    state->menuOpen = true;
+    drawDetailCard(*state, PlayerState{}, ref);
+    // "Gamersky · Pinned  ·  Trading Cards  ·  3/120" does not fit left of the close button.
+    const DrawCommand* header = nullptr;
+    for (const DrawCommand& command : state->drawList.commands()) {
+        if (command.kind == DrawKind::Text && command.style == TextStyle::Small &&
+            command.y0 == 58 + 14) {
+            header = &command;
+        }
+    }
+    ASSERT_NE(header, nullptr);
+    const std::u16string_view text = state->drawList.textOf(*header);
+    EXPECT_TRUE(text.ends_with(u"Trading Cards · 3/120")) << toNarrow(text);
+    EXPECT_TRUE(textFits(text, TextStyle::Small, header->x1 - header->x0)) << toNarrow(text);
+    EXPECT_LE(header->x1, 1280 - 22 - 14 - 28);
 }
 
 TEST(DetailCard, AReferenceThatDoesNotResolveDrawsNothing) {

@@ -34,6 +34,7 @@ void frame(OverlayState& state) {
     state.clusteredPins = 0;
     state.drawList.clear();
     drawPinsLayer(state);
+    drawHoverLabel(state);
 }
 
 // A block of columns x rows markers `step` metres apart from (x, y), categories cycling

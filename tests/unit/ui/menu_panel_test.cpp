@@ -7,6 +7,8 @@
 
 #include "ui/layers.h"
 #include "ui/menu_rows.h"
+#include "ui/search.h"
+#include "ui/text_measure.h"
 #include "ui_fixture.h"
 
 namespace kmap {
@@ -147,9 +149,7 @@ TEST(MenuPanel, HeaderTabsAndWhereEachTabsListBegins) {
         EXPECT_FLOAT_EQ(state->menuListRect.top, c.listTop);
         EXPECT_EQ(state->menuListRect, (Rect{26, c.listTop, 344, 644}));
         EXPECT_TRUE(buttonActive(*state, static_cast<CommandId>(2 + static_cast<int>(c.tab))));
-        EXPECT_NE(
-            textCommand(*state, u"○ Open the game's world map (M / Pause Map) to project pins"),
-            nullptr);
+        EXPECT_NE(textCommand(*state, u"○ Open the world map (M) to show the pins"), nullptr);
     }
     // The language button shows the upper-case code without a language file; the tabs split
     // the inner width in three with gaps of 5.
@@ -225,7 +225,21 @@ TEST(MenuPanel, SearchTagListAndActiveTag) {
             }
         }
         EXPECT_EQ(label, c.firstLabel) << c.name;
-        EXPECT_FLOAT_EQ(first->right - first->left, 290.0f / 5) << c.name;
+        // The five tags share the row's 290 DIPs (gaps of 4), each wide enough for its label.
+        float widths = 0;
+        float right = first->left - 4;
+        for (int tag = 0; tag < 5; ++tag) {
+            const ButtonHit* hit = hitOf(*state, searchTagCommand(tag));
+            ASSERT_NE(hit, nullptr);
+            EXPECT_FLOAT_EQ(hit->left, right + 4) << c.name << ", tag " << tag;
+            right = hit->right;
+            widths += hit->right - hit->left;
+            const std::u16string& text =
+                state->strings.translate(searchTagKey(chineseSearchTags(state->settings), tag));
+            EXPECT_TRUE(textFits(text, TextStyle::Button, hit->right - hit->left))
+                << c.name << ", tag " << tag;
+        }
+        EXPECT_NEAR(widths, 290.0f, 0.01f) << c.name;
     }
 }
 
@@ -237,7 +251,7 @@ TEST(MenuPanel, SearchBoxTextCaretAndClearButton) {
         float boxRight;
     };
     const Case cases[] = {
-        {u"", false, u"🔍 Search markers / categories (/ or click)", 338},
+        {u"", false, u"🔍 Search markers or categories (/)", 338},
         {u"", true, u"|", 338},
         {u"bank", true, u"bank|", 310},
         {u"bank", false, u"bank", 310},

@@ -106,6 +106,7 @@ TEST(PinsLayer, HoveredPinWithLabel) {
     const MarkerRef ref = test::addMarker(*state, kSourceMapGenie, 500, 400, 0, u"Vault");
     state->hovered = ref;
     drawPinsLayer(*state);
+    drawHoverLabel(*state);
     test::expandPins(state->drawList);
     ASSERT_EQ(state->pinHits.size(), 1u);
     const auto& commands = state->drawList.commands();
@@ -197,7 +198,7 @@ TEST(PinsLayer, ThePinnedMarkerIsDrawnOnceInsideA16DipFrame) {
         state->pinned = test::addMarker(*state, kSourceMapGenie, c.x, c.y);
         state->hovered = test::addMarker(*state, kSourceMapGenie, 900, 300);
         drawPinsLayer(*state);
-        test::expandPins(state->drawList);
+        drawPinnedEdgeIndicator(*state, PlayerState{});
         test::expandPins(state->drawList);
         ASSERT_EQ(state->pinHits.size(), 2u);
         EXPECT_EQ(pinBasesAt(state->drawList, c.x, c.y), c.onScreen ? 1u : 0u);
@@ -206,36 +207,136 @@ TEST(PinsLayer, ThePinnedMarkerIsDrawnOnceInsideA16DipFrame) {
         const float edgeY = std::clamp(c.y, 56.0f, 720.0f - 36.0f);
         const DrawCommand* indicator =
             findCircleAt(state->drawList, edgeX, edgeY, DrawKind::FillCircle);
-        const bool indicatorShown = indicator != nullptr && indicator->radius == 10.0f;
+        const bool indicatorShown = indicator != nullptr && indicator->radius == 13.0f;
         EXPECT_EQ(indicatorShown, !c.onScreen);
     }
 }
 
-TEST(PinsLayer, PinnedOffScreenShowsTheEdgeIndicator) {
-    auto state = test::makeState();
-    state->viewWidth = 1280;
-    state->viewHeight = 720;
-    state->pinned = test::addMarker(*state, kSourceMapGenie, -5000, -5000);
-    drawPinsLayer(*state);
-    test::expandPins(state->drawList);
-    EXPECT_TRUE(state->pinHits.empty());
-    const auto& commands = state->drawList.commands();
-    ASSERT_EQ(commands.size(), 2u);
-    EXPECT_EQ(commands[0].kind, DrawKind::FillCircle);
-    EXPECT_FLOAT_EQ(commands[0].x0, 36.0f);
-    EXPECT_FLOAT_EQ(commands[0].y0, 56.0f);
-    EXPECT_FLOAT_EQ(commands[0].radius, 10.0f);
-    EXPECT_EQ(commands[1].kind, DrawKind::StrokeCircle);
+// The direction of the arrow's shaft (its first line, drawn tail to tip).
+std::pair<float, float> arrowDirection(const DrawList& list) {
+    for (const DrawCommand& command : list.commands()) {
+        if (command.kind == DrawKind::Line) {
+            const float dx = command.x1 - command.x0;
+            const float dy = command.y1 - command.y0;
+            const float length = std::hypot(dx, dy);
+            return {dx / length, dy / length};
+        }
+    }
+    return {0.0f, 0.0f};
+}
 
-    // Beyond the bottom right it clamps.
-    state->drawList.clear();
-    state->markers.databaseOf(kSourceMapGenie).markers[0].wx = 9000;
-    state->markers.databaseOf(kSourceMapGenie).markers[0].wy = 9000;
-    drawPinsLayer(*state);
-    test::expandPins(state->drawList);
-    ASSERT_EQ(state->drawList.size(), 2u);
-    EXPECT_FLOAT_EQ(state->drawList.commands()[0].x0, 1280.0f - 36.0f);
-    EXPECT_FLOAT_EQ(state->drawList.commands()[0].y0, 720.0f - 36.0f);
+TEST(PinsLayer, PinnedOffScreenShowsAnArrowWithItsNameAndDistance) {
+    struct Case {
+        const char* name;
+        double wx, wy;
+        bool playerValid;
+        float edgeX, edgeY;
+        const char16_t* label;
+        bool labelLeftOfDisc;
+    };
+    // A 1280 x 720 view; the player at (640, 360) in world metres (1 m = 1 DIP here).
+    const Case cases[] = {
+        {"far beyond the top left", -5000, -5000, true, 36, 56, u"Vault  ·  7.78 km", false},
+        {"beyond the bottom right", 9000, 9000, true, 1280 - 36, 720 - 36, u"Vault  ·  12.02 km",
+         true},
+        {"beyond the right edge, no player", 2000, 360, false, 1280 - 36, 360, u"Vault", true},
+    };
+    for (const Case& c : cases) {
+        auto state = test::makeState();
+        state->viewWidth = state->mapView.viewportWidth = 1280;
+        state->viewHeight = state->mapView.viewportHeight = 720;
+        state->pinned = test::addMarker(*state, kSourceMapGenie, c.wx, c.wy, 0, u"Vault");
+        PlayerState player = test::playerAt(640, 360);
+        player.valid = c.playerValid;
+        drawPinsLayer(*state);
+        EXPECT_EQ(state->drawList.size(), 0u) << c.name << ": the pins layer draws no pin";
+        drawPinnedEdgeIndicator(*state, player);
+        const DrawList& list = state->drawList;
+        const DrawCommand* disc = findCircleAt(list, c.edgeX, c.edgeY, DrawKind::FillCircle);
+        ASSERT_NE(disc, nullptr) << c.name;
+        EXPECT_FLOAT_EQ(disc->radius, 13.0f) << c.name;
+        // The arrow points from the disc towards the marker.
+        const auto [dx, dy] = arrowDirection(list);
+        const float mx = static_cast<float>(c.wx) - c.edgeX;
+        const float my = static_cast<float>(c.wy) - c.edgeY;
+        const float length = std::hypot(mx, my);
+        EXPECT_NEAR(dx, mx / length, 1e-4f) << c.name;
+        EXPECT_NEAR(dy, my / length, 1e-4f) << c.name;
+        const DrawCommand* label = test::findText(list, c.label);
+        ASSERT_NE(label, nullptr) << c.name << ": "
+                                  << ::testing::PrintToString(test::textsOf(list));
+        EXPECT_EQ(label->x1 < c.edgeX, c.labelLeftOfDisc) << c.name;
+        EXPECT_GE(label->x0, 0.0f) << c.name;
+        EXPECT_LE(label->x1, 1280.0f) << c.name;
+        EXPECT_GE(label->y0, 56.0f) << c.name;
+        EXPECT_LE(label->y1, 720.0f) << c.name;
+    }
+}
+
+TEST(PinsLayer, TheEdgeIndicatorKeepsClearOfTheCardAndTheTracker) {
+    // A 1280 x 720 view with the detail card and the tracker at the right edge.
+    const Rect card{938, 58, 1258, 287};
+    const Rect tracker{966, 300, 1258, 500};
+    const Rect panels[] = {card, tracker};
+    struct Case {
+        const char* name;
+        float x, y;
+    };
+    const Case cases[] = {
+        {"beyond the top right corner", 3000, -2000},
+        {"beyond the right edge beside the card", 3000, 150},
+        {"beyond the right edge beside the tracker", 3000, 420},
+        {"beyond the top above the card", 1100, -900},
+        {"beyond the left edge: nothing there", -3000, 150},
+    };
+    for (const Case& c : cases) {
+        const EdgeIndicator edge = placeEdgeIndicator(c.x, c.y, 1280, 720, 160, panels);
+        for (const Rect& panel : panels) {
+            EXPECT_FALSE(panel.contains(edge.x, edge.y)) << c.name;
+            EXPECT_FALSE(edge.label.right > panel.left && panel.right > edge.label.left &&
+                         edge.label.bottom > panel.top && panel.bottom > edge.label.top)
+                << c.name << ": " << ::testing::PrintToString(edge.label);
+        }
+        // Still at an edge of the frame, pointing at the marker.
+        EXPECT_TRUE(edge.x == 36 || edge.x == 1244 || edge.y == 56 || edge.y == 684) << c.name;
+        const float length = std::hypot(c.x - edge.x, c.y - edge.y);
+        EXPECT_NEAR(edge.dx, (c.x - edge.x) / length, 1e-5f) << c.name;
+        EXPECT_NEAR(edge.dy, (c.y - edge.y) / length, 1e-5f) << c.name;
+        EXPECT_GE(edge.label.left, 0) << c.name;
+        EXPECT_LE(edge.label.right, 1280) << c.name;
+    }
+    // Without panels the disc is the clamped point.
+    const EdgeIndicator free = placeEdgeIndicator(3000, 150, 1280, 720, 160, {});
+    EXPECT_FLOAT_EQ(free.x, 1244);
+    EXPECT_FLOAT_EQ(free.y, 150);
+}
+
+TEST(PinsLayer, HoverLabelKeepsClearOfTheDetailCard) {
+    auto state = test::makeState();
+    state->settings.show_detail_on_hover = true;
+    state->settings.overlay_enabled = true;
+    // A pin just below the card's top left corner: the label above it would lie on the card.
+    const MarkerRef ref = test::addMarker(*state, kSourceMapGenie, 1530, 120, 0, u"Vault");
+    state->hovered = ref;
+    drawFrame(*state, PlayerState{}, 1920, 1080);
+    const Rect card = state->cardRect;
+    ASSERT_GT(card.right, card.left);
+    const DrawCommand* label = test::findText(state->drawList, u"[Bank] Vault");
+    ASSERT_NE(label, nullptr);
+    const Rect box = label->rect();
+    EXPECT_FALSE(box.right > card.left && card.right > box.left && box.bottom > card.top &&
+                 card.bottom > box.top)
+        << ::testing::PrintToString(box) << " on " << ::testing::PrintToString(card);
+    EXPECT_LE(box.right, card.left);
+
+    // Near the open menu on the first frame it is drawn: beside the menu's place.
+    auto fresh = test::makeState();
+    fresh->hovered = test::addMarker(*fresh, kSourceMapGenie, 300, 300, 0, u"Vault");
+    fresh->menuOpen = true;
+    drawFrame(*fresh, PlayerState{}, 1920, 1080);
+    const DrawCommand* nearMenu = test::findText(fresh->drawList, u"[Bank] Vault");
+    ASSERT_NE(nearMenu, nullptr);
+    EXPECT_GE(nearMenu->x0, fresh->menuRect.right) << ::testing::PrintToString(nearMenu->rect());
 }
 
 TEST(PinsLayer, WorldOffsetShiftsEveryPin) {

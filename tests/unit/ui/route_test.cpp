@@ -176,6 +176,12 @@ TEST(Route, DrawnOnTheMapAndAsTheHudsFirstRow) {
         EXPECT_EQ(hud[1], "Route 1/3: Stop");
         EXPECT_EQ(hud[2], "11 m →");
         EXPECT_EQ(hud.size(), nearby ? 9u : 3u);
+        // The nearby rows leave out the route's next stop (11 m), which the route row names.
+        if (nearby) {
+            EXPECT_EQ(std::count(hud.begin(), hud.end(), "11 m"), 0)
+                << ::testing::PrintToString(hud);
+            EXPECT_EQ(hud[4], "22 m");
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "ui/hud_layer.h"
 #include "ui/layers.h"
+#include "ui/text_measure.h"
 #include "ui/toast.h"
 #include "ui_fixture.h"
 
@@ -90,15 +91,16 @@ TEST(StatusBanner, TextCountsAndState) {
     };
     const Case cases[] = {
         {"MapGenie", DataSource::MapGenie, true,
-         u"KARVONA OVERLAY  ·  MapGenie EN  |  ON (2)  |  1/4  |  [N] Menu  [O] Toggle  [[/]] "
+         u"KARVONA OVERLAY  ·  MapGenie EN  |  ON (2)  |  1/4 all  |  [N] Menu  [O] Toggle  [[/]] "
          u"Sync(40ms)",
          56 / 255.0f},
         {"Gamersky, hidden", DataSource::Gamersky, false,
-         u"KARVONA OVERLAY  ·  Gamersky ZH  |  HIDDEN (2)  |  2/3  |  [N] Menu  [O] Toggle  "
+         u"KARVONA OVERLAY  ·  Gamersky ZH  |  HIDDEN (2)  |  2/3 all  |  [N] Menu  [O] Toggle  "
          u"[[/]] Sync(40ms)",
          1.0f},
         {"both", DataSource::Both, true,
-         u"KARVONA OVERLAY  ·  Gamersky + MapGenie  |  ON (2)  |  3/7  |  [N] Menu  [O] Toggle  "
+         u"KARVONA OVERLAY  ·  Gamersky + MapGenie  |  ON (2)  |  3/7 all  |  [N] Menu  [O] Toggle "
+         u" "
          u"[[/]] Sync(40ms)",
          56 / 255.0f},
     };
@@ -168,6 +170,76 @@ TEST(Toast, WidthFollowsTheTextLength) {
         EXPECT_FLOAT_EQ(rect.left, (1280 - c.width) / 2) << c.length;
         EXPECT_FLOAT_EQ(rect.top, 54);
         EXPECT_FLOAT_EQ(rect.bottom, 88);
+    }
+}
+
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.right > a.left && b.right > b.left && a.right > b.left && b.right > a.left &&
+           a.bottom > b.top && b.bottom > a.top;
+}
+
+TEST(Toast, KeepsClearOfThePanels) {
+    const std::u16string_view text = u"Synced with the game: +3 collected";
+    struct Case {
+        const char* name;
+        std::vector<Rect> panels;
+        bool atTheTop;  // at y 54, under the banner
+        bool fullWidth;
+    };
+    const Case cases[] = {
+        {"nothing else: centred under the banner", {}, true, true},
+        {"the card pushed left by the tracker: the toast moves left of it",
+         {Rect{636, 58, 956, 222}, Rect{966, 200, 1258, 400}},
+         true,
+         true},
+        {"menu and card leave a narrow gap: a box just wide enough for the text",
+         {Rect{20, 54, 350, 694}, Rect{636, 58, 956, 264}, Rect{966, 200, 1258, 400}},
+         true,
+         false},
+        {"the whole top taken: below the panels", {Rect{0, 40, 1280, 300}}, false, true},
+    };
+    for (const Case& c : cases) {
+        const Rect toast = placeToast(1280, 720, text, c.panels);
+        for (const Rect& panel : c.panels) {
+            EXPECT_FALSE(overlaps(toast, panel))
+                << c.name << ": " << ::testing::PrintToString(toast);
+        }
+        EXPECT_EQ(toast.top == 54, c.atTheTop) << c.name;
+        EXPECT_GE(toast.top, 54) << c.name;
+        EXPECT_FLOAT_EQ(toast.height(), 34) << c.name;
+        EXPECT_GE(toast.left, 0) << c.name;
+        EXPECT_LE(toast.right, 1280) << c.name;
+        EXPECT_EQ(toast.width() == toastRect(1280, text.size()).width(), c.fullWidth) << c.name;
+        EXPECT_TRUE(textFits(text, TextStyle::Centered, toast.width())) << c.name;
+    }
+    // With no room anywhere the toast keeps its place.
+    const Rect everywhere[] = {Rect{0, 0, 1280, 720}};
+    EXPECT_EQ(placeToast(1280, 720, text, everywhere), toastRect(1280, text.size()));
+}
+
+TEST(Toast, InAFrameItCoversNeitherTheCardNorTheMenuNorTheTracker) {
+    auto state = test::makeState();
+    const int32_t category = test::addCategory(*state, kSourceMapGenie, 5, 1);
+    test::addGroup(*state, kSourceMapGenie, u"Banks", 0x445566, {category});
+    state->settings.source = DataSource::MapGenie;
+    state->settings.show_tracker = true;
+    state->settings.show_map_banner = true;
+    state->pinned = test::addMarker(*state, kSourceMapGenie, 500, 400, category);
+    showToast(*state, u"Synced with the game: +3 collected", 2.4);
+    for (const bool menuOpen : {false, true}) {
+        state->menuOpen = menuOpen;
+        drawFrame(*state, PlayerState{}, 1280, 720);
+        const DrawCommand* toast =
+            test::findText(state->drawList, u"Synced with the game: +3 collected");
+        ASSERT_NE(toast, nullptr);
+        const Rect box = toast->rect();
+        ASSERT_GT(state->cardRect.right, state->cardRect.left);
+        EXPECT_FALSE(overlaps(box, state->cardRect)) << menuOpen;
+        EXPECT_FALSE(overlaps(box, state->trackerRect)) << menuOpen;
+        if (menuOpen) {
+            EXPECT_FALSE(overlaps(box, state->menuRect));
+        }
+        EXPECT_GE(box.top, 44 + 8) << "below the banner";
     }
 }
 

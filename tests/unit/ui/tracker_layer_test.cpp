@@ -153,7 +153,7 @@ TEST(Tracker, PanelTitleSummaryAndRows) {
     test::expandPins(state->drawList);
     const DrawList& list = state->drawList;
     EXPECT_EQ(test::textsOf(list),
-              (std::vector<std::string>{"COLLECTION TRACKER", "3 left  ·  4/7 collected", "Group A",
+              (std::vector<std::string>{"COLLECTION TRACKER", "3 left  ·  4/7 shown", "Group A",
                                         "3 left · 1/4", "Group B", "✓ 3/3"}));
     const auto& commands = list.commands();
     EXPECT_EQ(commands[0].kind, DrawKind::FillRoundedRect);
@@ -162,7 +162,7 @@ TEST(Tracker, PanelTitleSummaryAndRows) {
 
     const DrawCommand* title = test::findText(list, u"COLLECTION TRACKER");
     EXPECT_EQ(title->rect(), (Rect{x + 12, y + 6, x + 280, y + 22}));
-    const DrawCommand* summary = test::findText(list, u"3 left  ·  4/7 collected");
+    const DrawCommand* summary = test::findText(list, u"3 left  ·  4/7 shown");
     EXPECT_EQ(summary->style, TextStyle::Centered);
     EXPECT_EQ(summary->rect(), (Rect{x + 12, y + 22, x + 280, y + 40}));
 
@@ -275,10 +275,10 @@ TEST(Tracker, CountsFollowProgressChanges) {
     const MarkerRef first = test::addMarker(*state, kSourceMapGenie, 0, 0, category);
     test::addMarker(*state, kSourceMapGenie, 5, 0, category);
     drawFrame(*state, PlayerState{}, 1920, 1080);
-    EXPECT_NE(test::findText(state->drawList, u"2 left  ·  0/2 collected"), nullptr);
+    EXPECT_NE(test::findText(state->drawList, u"2 left  ·  0/2 shown"), nullptr);
     ASSERT_EQ(state->markers.markCollected({state->markers.marker(first)->key}, false), 1);
     drawFrame(*state, PlayerState{}, 1920, 1080);
-    EXPECT_NE(test::findText(state->drawList, u"1 left  ·  1/2 collected"), nullptr);
+    EXPECT_NE(test::findText(state->drawList, u"1 left  ·  1/2 shown"), nullptr);
     EXPECT_NE(test::findText(state->drawList, u"1 left · 1/2"), nullptr);
 }
 
