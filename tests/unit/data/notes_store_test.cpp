@@ -133,5 +133,29 @@ TEST(NotesStore, ADamagedFileAtStartIsRestoredFromItsBackup) {
     EXPECT_EQ(readFile(setAsideFiles(bare.notes())[0]), "not json");
 }
 
+TEST(NotesStore, ANoteThatCannotBeSavedIsKeptAndSavedOnceTheFileCanBeWritten) {
+    NotesFolder f;
+    writeFile(f.folder / "data" / "mapgenie.json", kData);
+    writeFile(f.notes(), "{\"notes\":{}}");
+    MarkerStore store;
+    f.prepare(store);
+    double now = 0.0;
+    store.notesSave.clock = [&now] { return now; };
+    ASSERT_TRUE(store.loadAll(f.folder.path()));
+    testing::setReadOnly(f.notes(), true);
+    LogCapture log;
+    EXPECT_FALSE(store.setNote(MarkerRef{kSourceMapGenie, 0}, "kept"));
+    ASSERT_NE(store.noteOf(MarkerRef{kSourceMapGenie, 0}), nullptr);  // kept in memory
+    EXPECT_TRUE(store.notesSave.owed());
+    EXPECT_EQ(log.countContaining("Not saved: "), 1);
+    ASSERT_TRUE(store.notesSave.takeNotice().has_value());  // the player is told
+    EXPECT_EQ(readFile(f.notes()), "{\"notes\":{}}");
+    testing::setReadOnly(f.notes(), false);
+    now = 5.0;
+    store.notesSave.retryIfDue();
+    EXPECT_FALSE(store.notesSave.owed());
+    EXPECT_EQ(readFile(f.notes()), "{\"notes\":{\"mg:1\":\"kept\"}}");
+}
+
 }  // namespace
 }  // namespace kmap
