@@ -48,6 +48,19 @@ struct NoteSearchText {
     std::vector<std::u16string> wide;
 };
 
+inline constexpr int32_t kProgressSlots = 4;
+
+// The progress file of a slot: "progress.json" for slot 1 (the file of every earlier version),
+// "progress-N.json" for slots 2..4. A slot out of range is taken as 1.
+std::string progressFileName(int32_t slot);
+
+// What switching the progress slot did.
+struct SlotSwitch {
+    bool switched = false;    // false: the current slot's changes could not be saved, no switch
+    bool unreadable = false;  // the new slot's file exists but gave nothing (kept, set aside
+                              // before its first save); the slot starts empty
+};
+
 struct MarkerStore {
     std::array<MarkerDatabase, 2> databases;  // index 0 Gamersky, 1 MapGenie
     ProgressStore progress;
@@ -59,17 +72,37 @@ struct MarkerStore {
     // The save policy of notes.json, the same.
     PendingSave notesSave;
     std::unordered_map<std::string, MarkerRef> keyIndex;  // empty until first needed
+    int32_t progressSlot = 1;                             // the slot progress.path belongs to
 
     MarkerStore();
 
-    // Sets the progress path to folder/"progress.json" and its backups to folder/"backups"
-    // (progress.backups.enabled is left as the caller set it) and reads it, restoring the
-    // newest usable backup when the file gives no list (ProgressStore::loadOrRestore); then
-    // loads folder/"data"/"gamersky.json" and folder/"data"/"mapgenie.json". True when at least
-    // one data file loaded. Then reads folder/"notes.json" the same way (backups "notes-*.json",
-    // enabled as notes.backups.enabled was set) and, when it holds notes, logs "Loaded
-    // notes.json: %llu notes, %llu of markers not in the data".
+    // Sets the progress path to folder/progressFileName(progressSlot) and its backups to
+    // folder/"backups" (progress.backups.enabled is left as the caller set it) and reads it,
+    // restoring the newest usable backup when the file gives no list
+    // (ProgressStore::loadOrRestore); then loads folder/"data"/"gamersky.json" and
+    // folder/"data"/"mapgenie.json". True when at least one data file loaded. Then reads
+    // folder/"notes.json" the same way (backups "notes-*.json", enabled as
+    // notes.backups.enabled was set) and, when it holds notes, logs "Loaded notes.json: %llu
+    // notes, %llu of markers not in the data".
     bool loadAll(const std::filesystem::path& folder);
+
+    // Points the progress store at the slot's file and its own daily backups
+    // ("backups/progress-N-YYYY-MM-DD.json" for slots 2..4), without reading anything.
+    void bindProgressSlot(const std::filesystem::path& folder, int32_t slot);
+
+    // Writes the current slot's owed save first (progressSave; when it fails again nothing else
+    // happens, so no change of a slot is ever dropped or written into another slot's file), then
+    // reads the slot's file as loadAll does (an unreadable one is never overwritten: ProgressStore
+    // sets it aside before the first save) and recounts every category. Overlay thread.
+    SlotSwitch switchProgressSlot(const std::filesystem::path& folder, int32_t slot);
+
+    // Sets every category's collected count from the set (after the set was replaced).
+    void recountCollected();
+
+    // Adds every key to the set (union: nothing is removed), known to the loaded data or not,
+    // keeping the category counts; does not save (the caller saves through saveProgress). The
+    // number of keys newly added.
+    int32_t mergeCollected(const std::vector<std::string>& keys);
 
     // Sets the marker's note (an empty text removes it) and saves the notes file through
     // notesSave when that changed it (a failed save keeps the note, owed and tried again).
@@ -143,6 +176,8 @@ struct MarkerStore {
 
 private:
     Category* categoryOfMarker(const Marker& marker);
+    // One more collected marker in the category of `ref`'s marker.
+    void countCollected(MarkerRef ref);
 };
 
 }  // namespace kmap

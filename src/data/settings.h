@@ -63,6 +63,7 @@ struct Settings {
     bool show_places{};       // the places: Filters section, card line, search, completion toast
     int32_t tracker_by{};     // 0 the tracker counts by category group, 1 by place
     bool marker_notes{};      // the player's own notes on the card, the pins and in the search
+    int32_t progress_slot{};  // 1: progress.json, 2..4: progress-N.json
 
     // [calibration]
     double offset_wx{};  // world metres

@@ -161,6 +161,7 @@ constexpr SettingKey kSettingKeys[] = {
     flag(Overlay, "show_places", &Settings::show_places, false).onlyWhenSet(),
     trackerBy(),
     flag(Overlay, "marker_notes", &Settings::marker_notes, false).onlyWhenSet(),
+    integer(Overlay, "progress_slot", &Settings::progress_slot, 1).clamped(1, 4).onlyWhenSet(),
 
     real(Calibration, "offset_wx", &Settings::offset_wx, 0.0, "%.2f").clamped(-500, 500),
     real(Calibration, "offset_wy", &Settings::offset_wy, 0.0, "%.2f").clamped(-500, 500),

@@ -14,6 +14,7 @@
 #include "ui/frame.h"
 #include "ui/interface_language.h"
 #include "ui/places.h"
+#include "ui/progress_transfer.h"
 #include "ui/search.h"
 #include "ui/toast.h"
 
@@ -297,6 +298,20 @@ void OverlayInput::runCommand(OverlayState& state, GameBridge& bridge, const Pla
                 std::clamp(settings.route_stops + (id == CommandId::RouteStopsUp ? 1 : -1),
                            kRouteStopsMin, kRouteStopsMax);
             saveSettings(state);
+            break;
+        case CommandId::ProgressSlot: {
+            const int32_t next = markers.progressSlot % kProgressSlots + 1;
+            if (switchProgressSlot(state, next)) {
+                settings.progress_slot = next;
+                saveSettings(state);
+            }
+            break;
+        }
+        case CommandId::ExportProgress:
+            exportCurrentSlot(state);
+            break;
+        case CommandId::ImportProgress:
+            requestImport(state);
             break;
         default:
             if (id >= CommandId::SearchTag0 && id <= CommandId::SearchTag4) {

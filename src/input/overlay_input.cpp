@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "input/note_typing.h"
 #include "ui/frame.h"
@@ -61,6 +62,27 @@ void listClusterInSearch(OverlayState& state, int32_t index) {
     state.selectedRow = 0;
 }
 
+// What a key is bound to outside the menu: the polled key (none for Tab, which only the
+// callback reports) and the action whose cool-downs keep one press from acting twice.
+struct KeyBinding {
+    int polledKey;  // OverlayInput::PolledKey, or -1
+    uint32_t code;
+    KeyAction action;
+};
+
+std::array<KeyBinding, 8> keyBindingsOf(const Settings& settings) {
+    return {{
+        {OverlayInput::MenuKey, settings.menuKeyCode, MenuAction},
+        {OverlayInput::ToggleKey, settings.overlayToggleKeyCode, ToggleAction},
+        {OverlayInput::CollectKey, settings.quickCollectKeyCode, CollectAction},
+        {OverlayInput::TeleportKey, settings.quickTeleportKeyCode, TeleportAction},
+        {OverlayInput::DelayDownKey, kKeyOpenBracket, DelayAction},
+        {OverlayInput::DelayUpKey, kKeyCloseBracket, DelayAction},
+        {OverlayInput::RouteKey, settings.routeKeyCode, RouteAction},
+        {-1, kKeyTab, SourceAction},
+    }};
+}
+
 }  // namespace
 
 MarkerRef pickPin(const OverlayState& state, float x, float y, float radius, MarkerRef previous) {
@@ -90,8 +112,8 @@ MarkerRef pickPin(const OverlayState& state, float x, float y, float radius, Mar
 
 void KeyCooldowns::step(double dt) {
     for (size_t i = 0; i < left.size(); ++i) {
-        if (fresh[i]) {
-            fresh[i] = false;
+        if (skipped[i] > 0) {
+            --skipped[i];
         } else {
             left[i] = std::max(left[i] - dt, 0.0);
         }
@@ -102,8 +124,11 @@ void OverlayInput::frame(OverlayState& state, GameBridge& bridge, const PlayerSt
                          void* gameWindow, float dpi, double dt) {
     state.clockSeconds += dt;
     state.toastTimeLeft = std::max(state.toastTimeLeft - dt, 0.0);
+    // A key's character message comes in the same pump as the key's own.
+    skipNextChar = false;
     cooldowns.step(dt);
     flagCooldowns.step(dt);
+    windowCooldowns.step(dt);
     takeBridgeFlags(state, bridge, player);
 
     const bool foreground = services->foregroundInProcess();
@@ -122,6 +147,9 @@ void OverlayInput::frame(OverlayState& state, GameBridge& bridge, const PlayerSt
 
     if (foreground && !state.menuOpen) {
         pollKeys(state, bridge, player);
+    } else if (foreground) {
+        // A key still held when the menu closes is no new press.
+        followKeys(state.settings);
     } else {
         latches.fill(false);
     }
@@ -155,7 +183,7 @@ void OverlayInput::takeBridgeFlags(OverlayState& state, GameBridge& bridge,
     if (bridge.routeKeyPressed.exchange(false) && !state.menuOpen && take(RouteAction)) {
         toggleRoute(state, player);
     }
-    if (bridge.tabPressed.exchange(false) && mapReady(state)) {
+    if (bridge.tabPressed.exchange(false) && mapReady(state) && take(SourceAction)) {
         runCommand(state, bridge, player, nextSourceCommand(state));
     }
     const int32_t steps = bridge.syncDelaySteps.exchange(0);
@@ -214,11 +242,36 @@ bool OverlayInput::pressed(PolledKey key, uint32_t code) {
     return press;
 }
 
+void OverlayInput::followKeys(const Settings& settings) {
+    for (const KeyBinding& binding : keyBindingsOf(settings)) {
+        if (binding.polledKey >= 0) {
+            pressed(static_cast<PolledKey>(binding.polledKey), binding.code);
+        }
+    }
+}
+
+bool OverlayInput::takeWindowPress(const Settings& settings, uint32_t virtualKey) {
+    bool callbackTookIt = false;
+    for (const KeyBinding& binding : keyBindingsOf(settings)) {
+        if (binding.code == 0 || binding.code != virtualKey) {
+            continue;
+        }
+        callbackTookIt = callbackTookIt || !cooldowns.ready(binding.action);
+        // The message comes in the pump, before the frame's clock step: cover the next frame.
+        flagCooldowns.start(binding.action, 2);
+        windowCooldowns.start(binding.action, 2);
+        if (binding.polledKey >= 0) {
+            latches[static_cast<size_t>(binding.polledKey)] = true;
+        }
+    }
+    return !callbackTookIt;
+}
+
 void OverlayInput::pollKeys(OverlayState& state, GameBridge& bridge, const PlayerState& player) {
     const Settings& settings = state.settings;
-    // A press within the cool-down of a callback press is that press again.
+    // A press within the cool-down of a callback or window press is that press again.
     auto ready = [&](Action action) {
-        if (!cooldowns.ready(action)) {
+        if (!cooldowns.ready(action) || !windowCooldowns.ready(action)) {
             return false;
         }
         flagCooldowns.start(action);
@@ -356,11 +409,6 @@ void OverlayInput::wheel(OverlayState& state, float x, float y, float delta) {
 
 void OverlayInput::charInput(OverlayState& state, char16_t codeUnit) {
     if (state.noteActive) {
-        const char16_t startKey = noteKeyChar;
-        noteKeyChar = 0;
-        if (startKey != 0 && (codeUnit == startKey || codeUnit == startKey + (u'a' - u'A'))) {
-            return;
-        }
         appendNoteUnit(state, codeUnit);
         return;
     }
@@ -391,7 +439,10 @@ void OverlayInput::pasteClipboard(OverlayState& state) {
 
 void OverlayInput::keyDown(OverlayState& state, GameBridge& bridge, const PlayerState& player,
                            uint32_t virtualKey) {
-    noteKeyChar = 0;
+    // Every key the open menu gets is its own, also one typed into the search box: the same
+    // press must not reach the game-side paths once the menu has closed.
+    const bool newPress = takeWindowPress(state.settings, virtualKey);
+    skipNextChar = true;
     if (state.noteActive) {
         if (virtualKey == kKeyEscape) {
             cancelNote(state);
@@ -401,6 +452,8 @@ void OverlayInput::keyDown(OverlayState& state, GameBridge& bridge, const Player
             eraseNoteCharacter(state);
         } else if (virtualKey == kKeyV && services->controlHeld()) {
             pasteClipboard(state);
+        } else {
+            skipNextChar = false;  // typed into the note
         }
         return;
     }
@@ -409,6 +462,10 @@ void OverlayInput::keyDown(OverlayState& state, GameBridge& bridge, const Player
             state.searchActive = false;
         } else if (virtualKey == kKeyEnter) {
             state.searchActive = false;
+            // Text typed in the same batch of messages has not been searched yet.
+            if (state.searchDirty && state.menuTab == MenuTab::Search) {
+                buildMenuRows(state, player);
+            }
             if (!state.searchResults.empty()) {
                 activateRow(state, bridge, player, 0, false);
             }
@@ -419,8 +476,13 @@ void OverlayInput::keyDown(OverlayState& state, GameBridge& bridge, const Player
             }
         } else if (virtualKey == kKeyV && services->controlHeld()) {
             pasteClipboard(state);
+        } else {
+            skipNextChar = false;  // typed into the box
         }
         return;
+    }
+    if (!newPress) {
+        return;  // the host's callback acted on this press already
     }
     const Settings& settings = state.settings;
     if (virtualKey == kKeyEscape ||
@@ -438,7 +500,6 @@ void OverlayInput::keyDown(OverlayState& state, GameBridge& bridge, const Player
     } else if (virtualKey == kKeyE && settings.marker_notes && selectedMarker(state).index >= 0 &&
                state.cardRect.right > state.cardRect.left) {
         startNote(state, selectedMarker(state));
-        noteKeyChar = u'E';
     } else if (virtualKey == kKeyC) {
         toggleCollectedSelected(state);
     } else if (virtualKey == kKeyG) {
@@ -449,6 +510,8 @@ void OverlayInput::keyDown(OverlayState& state, GameBridge& bridge, const Player
         adjustSyncDelay(state, -1);
     } else if (virtualKey == kKeyCloseBracket) {
         adjustSyncDelay(state, 1);
+    } else {
+        skipNextChar = false;
     }
 }
 
@@ -473,6 +536,11 @@ WindowEventReply OverlayInput::handleEvent(OverlayState& state, GameBridge* brid
             break;
     }
     if (!state.menuOpen) {
+        // A key message still queued from the open menu (the callback closed it first) is the
+        // same press the other paths saw.
+        if (event.kind == WindowEventKind::KeyDown) {
+            takeWindowPress(state.settings, event.virtualKey);
+        }
         return reply;
     }
     switch (event.kind) {
@@ -494,7 +562,10 @@ WindowEventReply OverlayInput::handleEvent(OverlayState& state, GameBridge* brid
             wheel(state, x, y, static_cast<float>(event.wheelDelta));
             break;
         case WindowEventKind::Char:
-            charInput(state, event.codeUnit);
+            // The character of a key the menu acted on ('/' opening the search box) is no text.
+            if (!std::exchange(skipNextChar, false)) {
+                charInput(state, event.codeUnit);
+            }
             break;
         case WindowEventKind::MouseDown:
             if (bridge != nullptr) {

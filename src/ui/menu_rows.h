@@ -17,7 +17,8 @@ inline constexpr CommandId kSettingRows[] = {
     CommandId::NearbyHud,        CommandId::SyncDelayUp,    CommandId::IconScale,
     CommandId::MarkerOpacity,    CommandId::OffsetXUp,      CommandId::OffsetYUp,
     CommandId::ResetCalibration, CommandId::ClusterPins,    CommandId::Route,
-    CommandId::RouteStopsUp,     CommandId::ShowPlaces,     CommandId::TrackerBy,
+    CommandId::RouteStopsUp,     CommandId::ProgressSlot,   CommandId::ExportProgress,
+    CommandId::ImportProgress,   CommandId::ShowPlaces,     CommandId::TrackerBy,
     CommandId::MarkerNotes,
 };
 

@@ -60,9 +60,16 @@ struct NoteTyping : InputTest {
 };
 
 TEST_F(NoteTyping, TypedPastedAndKeptWithEnter) {
-    key(kKeyE);
+    // The E press through the window, then its own character message: no part of the note.
+    WindowEvent press;
+    press.kind = WindowEventKind::KeyDown;
+    press.virtualKey = kKeyE;
+    (void)input.handleEvent(*state, &bridge, press, 96.0f);
     ASSERT_TRUE(state->noteActive);
-    input.charInput(*state, u'e');  // the character message of the same press
+    WindowEvent letter;
+    letter.kind = WindowEventKind::Char;
+    letter.codeUnit = u'e';
+    (void)input.handleEvent(*state, &bridge, letter, 96.0f);
     EXPECT_TRUE(state->noteText.empty());
     // Control units are dropped; a key that is a command elsewhere is only a letter here.
     type(u"Needs\u0008 the\u007F boat\r");
