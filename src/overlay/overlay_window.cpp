@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <system_error>
 
 #include "core/fault_barrier.h"
 #include "core/game_bridge.h"
@@ -24,7 +23,18 @@ namespace kmap {
 
 namespace {
 
-OverlayWindow theOverlayWindow;
+OverlayWindow* theOverlayWindow = nullptr;
+
+// The unload's stop: a thread given up keeps the instance (and the module, see core/plugin.h).
+bool stopForUnload() {
+    OverlayWindow* overlay = theOverlayWindow;
+    if (overlay == nullptr || !overlay->stop(true)) {
+        return overlay == nullptr;
+    }
+    theOverlayWindow = nullptr;
+    delete overlay;
+    return true;
+}
 
 constexpr int kGameWindowAttempts = 150;
 constexpr uint32_t kGameWindowRetryMs = 100;
@@ -50,15 +60,17 @@ double steadyNanoseconds() {
 }  // namespace
 
 OverlayWindow& overlayWindow() {
-    return theOverlayWindow;
+    if (theOverlayWindow == nullptr) {
+        theOverlayWindow = new OverlayWindow;
+    }
+    return *theOverlayWindow;
 }
 
 OverlayWindow::OverlayWindow() : shell(makeOverlayShell()) {}
 
 OverlayWindow::~OverlayWindow() {
     stop(false);
-    // A thread left running by an unload that did not wait for it, or ended by the process's
-    // exit, may still hold the device stack: releasing it under that thread would crash.
+    // The thread has ended: its shutdown released the stack, unless it never got there.
     if (shell != nullptr && threadExited.load()) {
         shell::releaseDevice(*shell);
     }
@@ -86,41 +98,35 @@ void OverlayWindow::start(void* module, const std::filesystem::path& folder,
     keys.quickCollectKey = state.settings.quickCollectKeyCode;
     keys.quickTeleportKey = state.settings.quickTeleportKeyCode;
     keys.routeKey = state.settings.routeKeyCode;
-    if (this == &theOverlayWindow) {
-        setOverlayStopHook([] { theOverlayWindow.stop(true); });
+    if (this == theOverlayWindow) {
+        setOverlayStopHook(stopForUnload);
     }
 
     // A thread that ended on its own (its window closed) is let go before the next one starts.
-    if (thread.joinable()) {
-        thread.join();
-    }
+    thread.join();
     threadExited = false;
-    try {
-        thread = std::thread([this] { threadMain(); });
-    } catch (const std::system_error& error) {
-        logMessage("Overlay thread could not be started: %s", error.what());
+    if (!thread.start(&OverlayWindow::threadBody, this)) {
+        logMessage("Overlay thread could not be started");
         threadExited = true;
         running = false;
     }
 }
 
-void OverlayWindow::stop(bool detach) {
-    // WM_CLOSE and WM_QUIT end the thread from inside and clear running there: the thread object
-    // is still to be let go then, or destroying it ends the process.
+void OverlayWindow::threadBody(void* overlay) {
+    static_cast<OverlayWindow*>(overlay)->threadMain();
+}
+
+bool OverlayWindow::stop(bool detach) {
+    // WM_CLOSE and WM_QUIT end the thread from inside and clear running there: the thread is
+    // still to be let go then.
     if (running.exchange(false)) {
         shell::postClose(window.load());
     }
-    if (!thread.joinable()) {
-        return;
-    }
     if (detach) {
-        for (int poll = 0; poll < 100 && !threadExited.load(); ++poll) {
-            platform::sleepMilliseconds(5);
-        }
-        thread.detach();
-    } else {
-        thread.join();
+        return thread.stopForUnload(creatingDevice.load() ? kUnloadWaitCreatingMs : kUnloadWaitMs);
     }
+    thread.join();
+    return true;
 }
 
 void OverlayWindow::threadMain() {
@@ -138,7 +144,13 @@ void OverlayWindow::threadMain() {
 
 void OverlayWindow::runThread() {
     input.interactiveCallback = [this](bool on) { setInteractive(on); };
-    if (!loadData() || !createWindowAndDevice()) {
+    if (!loadData()) {
+        return;
+    }
+    creatingDevice = true;
+    const bool created = createWindowAndDevice();
+    creatingDevice = false;
+    if (!created) {
         return;
     }
     frameLoop();
@@ -276,7 +288,9 @@ void OverlayWindow::runFrame(double nowSeconds, double dt) {
               static_cast<float>(device.height) * 96.0f / device.dpi);
     const FrameResult result = shell::drawAndPresent(*shell, state.drawList);
     if (result == FrameResult::DeviceLost) {
+        creatingDevice = true;
         shell::createDevice(*shell, device.width, device.height, state.dataFolder);
+        creatingDevice = false;
         state.atlasMask = shell::atlasMask(*shell);
     }
 }

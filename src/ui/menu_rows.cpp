@@ -60,7 +60,7 @@ void drawGroupRow(OverlayState& state, const MenuRow& row, const Rect& cell) {
     list.fillRect(Rect{cell.left + 3, cell.top + 5, cell.left + 6, cell.bottom - 5},
                   colorOf(group.color, 0.95f));
 
-    std::u16string& label = menuTextBuffer();
+    std::u16string& label = menuTextBuffer(state);
     label.assign(group.expanded ? u"▾ " : u"▸ ");
     label += shownName(group.localName, group.displayName);
     appendSourceSuffix(state, row.source, label);
@@ -77,7 +77,7 @@ void drawGroupRow(OverlayState& state, const MenuRow& row, const Rect& cell) {
     const Rect pill{cell.right - 58, cell.top + 4, cell.right - 6, cell.bottom - 4};
     list.fillRoundedRect(pill, 4.0f,
                          visible > 0 ? colorOf(kCyan, 0.26f) : colorOf(25, 33, 50, 0.90f));
-    std::u16string& count = menuTextBuffer();
+    std::u16string& count = menuTextBuffer(state);
     count.clear();
     appendFormatted(count, "%d/%zu", visible, group.categoryIndices.size());
     list.text(count, pill, TextStyle::Button,
@@ -107,7 +107,7 @@ void drawCategoryRow(OverlayState& state, const MenuRow& row, const Rect& cell) 
     list.text(shownName(category->localName, category->displayName),
               Rect{cell.left + 58, cell.top, cell.right - 58, cell.bottom}, TextStyle::Small,
               visible ? colorOf(232, 241, 255, 1.0f) : colorOf(124, 140, 168, 0.92f));
-    std::u16string& count = menuTextBuffer();
+    std::u16string& count = menuTextBuffer(state);
     count.clear();
     appendFormatted(count, "%d/%d", category->collected, category->total);
     const bool complete = category->total > 0 && category->collected == category->total;
@@ -132,7 +132,7 @@ void drawResultRow(OverlayState& state, const PlayerState& player, const MenuRow
     if (player.valid) {
         const double distance = std::hypot(player.x - (marker->wx + state.settings.offset_wx),
                                            player.y - (marker->wy + state.settings.offset_wy));
-        std::u16string& text = menuTextBuffer();
+        std::u16string& text = menuTextBuffer(state);
         formatDistance(distance, text);
         list.text(text, Rect{cell.right - 58, cell.top, cell.right - 4, cell.bottom},
                   TextStyle::Button, colorOf(kCyan, 0.92f));
@@ -140,11 +140,11 @@ void drawResultRow(OverlayState& state, const PlayerState& player, const MenuRow
 }
 
 // The import row counts the files waiting ("Import 2 files"); every other label is fixed.
-const std::u16string& settingLabel(const OverlayState& state, CommandId id) {
+const std::u16string& settingLabel(OverlayState& state, CommandId id) {
     if (id != CommandId::ImportProgress) {
         return state.strings.translate(settingLabelKey(id));
     }
-    thread_local std::u16string label;
+    std::u16string& label = state.layerScratch.settingLabel;
     if (state.importWaiting == 1) {
         label = state.strings.translate("ui.import_one_file");
     } else if (state.importWaiting > 0) {
@@ -157,7 +157,7 @@ const std::u16string& settingLabel(const OverlayState& state, CommandId id) {
 
 void drawSettingRow(OverlayState& state, const MenuRow& row, const Rect& cell, const Rect& list) {
     DrawList& draw = state.drawList;
-    std::u16string& value = menuTextBuffer();
+    std::u16string& value = menuTextBuffer(state);
     const SettingValue shown = settingValue(state, row.settingId, value);
     const std::u16string& label = settingLabel(state, row.settingId);
     const Color valueColor = shown.highlighted ? colorOf(kTeal, 1.0f) : kIdleValueColor;
@@ -205,13 +205,13 @@ void drawPlaceRow(OverlayState& state, const MenuRow& row, const Rect& cell) {
     const bool complete = counts.total > 0 && counts.collected >= counts.total;
     list.fillCircle(cell.left + 22, (cell.top + cell.bottom) / 2, 4.5f,
                     colorOf(kPlaceColor, complete ? 0.45f : 1.0f));
-    std::u16string& name = menuTextBuffer();
+    std::u16string& name = menuTextBuffer(state);
     name.assign(placeName(state, row.source, row.placeIndex));
     // With both sources each has its own places, as its own groups: the suffix tells them apart.
     appendSourceSuffix(state, row.source, name);
     list.text(name, Rect{cell.left + 34, cell.top, cell.right - 68, cell.bottom}, TextStyle::Small,
               chosen ? colorOf(kWhite, 1.0f) : colorOf(220, 232, 250, 0.96f));
-    std::u16string& count = menuTextBuffer();
+    std::u16string& count = menuTextBuffer(state);
     count.clear();
     appendFormatted(count, "%d/%d", counts.collected, counts.total);
     list.text(count, Rect{cell.right - 66, cell.top, cell.right - 4, cell.bottom},
@@ -250,9 +250,8 @@ void appendOnOff(const OverlayState& state, bool on, std::u16string& out) {
 
 }  // namespace
 
-std::u16string& menuTextBuffer() {
-    thread_local std::u16string buffer;
-    return buffer;
+std::u16string& menuTextBuffer(OverlayState& state) {
+    return state.layerScratch.menuText;
 }
 
 void appendAscii(std::u16string& out, const char* text) {
