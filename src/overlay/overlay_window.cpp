@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 
 #include "core/fault_barrier.h"
 #include "core/game_bridge.h"
@@ -39,6 +40,9 @@ bool stopForUnload() {
 constexpr int kGameWindowAttempts = 150;
 constexpr uint32_t kGameWindowRetryMs = 100;
 constexpr uint32_t kIdleFrameMs = 16;
+// With the map closed and the overlay hidden only the map's opening matters: five reads a
+// second see it soon enough, and each read is a dozen server calls under Wine.
+constexpr double kClosedMapPollSeconds = 0.2;
 
 // The temporary files that saves interrupted by a crash or a power cut left beside the files
 // they were to replace; each is a whole copy of a file, so they would pile up for ever.
@@ -49,12 +53,6 @@ void removeStaleTemporaries(const std::filesystem::path& folder) {
         logMessage("Removed %u temporary file(s) left by an interrupted save",
                    static_cast<unsigned>(removed));
     }
-}
-
-double steadyNanoseconds() {
-    return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
 }
 
 }  // namespace
@@ -227,11 +225,14 @@ bool OverlayWindow::createWindowAndDevice() {
 }
 
 void OverlayWindow::frameLoop() {
-    double previous = steadyNanoseconds();
+    double previous = platform::steadySeconds();
+    bool paced = false;
     while (running.load()) {
         if (bridge != nullptr && bridge->quit.load()) {
             break;
         }
+        // The deadline counts from before the message pump: the pump is part of the frame.
+        const double frameStart = platform::steadySeconds();
         if (visible) {
             shell::waitForFrame(*shell);
         }
@@ -241,19 +242,30 @@ void OverlayWindow::frameLoop() {
         if (!running.load()) {
             break;
         }
-        const double now = steadyNanoseconds();
-        const double dt = std::clamp((now - previous) / 1e9, 0.001, 0.05);
-        runFrame(now / 1e9, dt);
+        const double now = platform::steadySeconds();
+        const double dt = std::clamp(now - previous, 0.001, 0.05);
+        runFrame(now, dt);
         previous = now;
         if (visible && shell::presentationNeedsPacing(*shell)) {
-            platform::sleepMilliseconds(
-                pacer.waitMilliseconds(now / 1e9, steadyNanoseconds() / 1e9));
+            if (!paced) {
+                pacer.restart(frameStart);
+                paced = true;
+            }
+            // After a frame that showed nothing new the start of the next need not be precise
+            // to the fraction of a millisecond that costs a spin.
+            sleeper.sleepUntil(pacer.nextDeadline(platform::steadySeconds()),
+                               shell::lastFrameChanged(*shell));
+        } else {
+            paced = false;
         }
     }
 }
 
 void OverlayWindow::runFrame(double nowSeconds, double dt) {
-    mapCam.update(nowSeconds, state.settings.sync_delay_ms, state.mapView);
+    if (visible || state.mapView.open || !(nowSeconds < nextClosedMapPoll)) {
+        mapCam.update(nowSeconds, state.settings.sync_delay_ms, state.mapView);
+        nextClosedMapPoll = nowSeconds + kClosedMapPollSeconds;
+    }
     tellRestoredProgress(state);
     progressImportStep(state, nowSeconds);
     if (bridge != nullptr) {
@@ -304,12 +316,6 @@ WindowHandle OverlayWindow::findGameWindow() {
 }
 
 void OverlayWindow::trackGameWindow() {
-    gameWindow = findGameWindow();
-    if (gameWindow == nullptr || window.load() == nullptr) {
-        return;
-    }
-    GameWindowSample sample;
-    shell::sampleGameWindow(*shell, gameWindow, sample);
     const DeviceInfo device = shell::deviceInfo(*shell);
     TrackingState tracking;
     tracking.mapOpen = state.mapView.open;
@@ -321,6 +327,15 @@ void OverlayWindow::trackGameWindow() {
     tracking.width = device.width;
     tracking.height = device.height;
     tracking.dpi = device.dpi;
+    if (!trackingNeedsSample(tracking) && gameWindow != nullptr) {
+        return;
+    }
+    gameWindow = findGameWindow();
+    if (gameWindow == nullptr || window.load() == nullptr) {
+        return;
+    }
+    GameWindowSample sample;
+    shell::sampleGameWindow(*shell, gameWindow, sample);
     const TrackingDecision decision = decideTracking(sample, tracking);
     if (decision.closeMenu) {
         setInteractive(false);

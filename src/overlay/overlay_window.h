@@ -23,6 +23,7 @@
 #include "overlay/frame_pacing.h"
 #include "overlay/overlay_shell.h"
 #include "platform/plugin_thread.h"
+#include "platform/clock.h"
 #include "ui/overlay_state.h"
 
 namespace kmap {
@@ -102,6 +103,7 @@ private:
     std::atomic<WindowHandle> window{nullptr};
     WindowHandle gameWindow = nullptr;
     bool visible = false;
+    double nextClosedMapPoll = 0.0;  // steady seconds; read every frame while open or shown
 
     OverlayShellPtr shell;
     OverlayState state;
@@ -112,6 +114,7 @@ private:
     ProjectionSizeDetector projectionDetector;
     ProjectionLog projectionLog;
     FramePacer pacer;
+    platform::DeadlineSleeper sleeper;
     MinimapTargets minimapTargets;
     std::vector<TopLevelWindow> windowList;
 
