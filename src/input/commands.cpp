@@ -8,10 +8,12 @@
 #include "data/category_rules.h"
 #include "i18n/format.h"
 #include "i18n/language.h"
+#include "input/note_typing.h"
 #include "input/overlay_input.h"
 #include "platform/utf.h"
 #include "ui/frame.h"
 #include "ui/interface_language.h"
+#include "ui/places.h"
 #include "ui/progress_transfer.h"
 #include "ui/search.h"
 #include "ui/toast.h"
@@ -189,6 +191,13 @@ void OverlayInput::runCommand(OverlayState& state, GameBridge& bridge, const Pla
         case CommandId::ToggleCollected:
             toggleCollectedSelected(state);
             break;
+        case CommandId::NoteButton:
+            if (state.noteActive && state.noteMarker == selectedMarker(state)) {
+                keepNote(state);
+            } else if (settings.marker_notes) {
+                startNote(state, selectedMarker(state));
+            }
+            break;
         case CommandId::Teleport:
             teleportSelected(state, bridge);
             break;
@@ -268,6 +277,21 @@ void OverlayInput::runCommand(OverlayState& state, GameBridge& bridge, const Pla
         case CommandId::Route:
             toggleRoute(state, player);
             break;
+        case CommandId::ShowPlaces:
+            flip(state, settings.show_places);
+            if (!settings.show_places) {
+                state.places.filter = PlaceFilter{};
+            }
+            break;
+        case CommandId::MarkerNotes:
+            flip(state, settings.marker_notes);
+            cancelNote(state);
+            break;
+        case CommandId::TrackerBy:
+            settings.tracker_by =
+                settings.tracker_by == kTrackerByPlace ? kTrackerByGroup : kTrackerByPlace;
+            saveSettings(state);
+            break;
         case CommandId::RouteStopsDown:
         case CommandId::RouteStopsUp:
             settings.route_stops =
@@ -316,6 +340,13 @@ void OverlayInput::activateRow(OverlayState& state, GameBridge& bridge, const Pl
                        row.groupIndex < static_cast<int32_t>(db.groups.size())) {
                 Group& group = db.groups[static_cast<size_t>(row.groupIndex)];
                 group.expanded = !group.expanded;
+            }
+            break;
+        case RowKind::PlaceRow:
+            if (row.placeIndex == kPlacesHeader) {
+                state.places.filter = PlaceFilter{};
+            } else {
+                togglePlaceFilter(state, row.source, row.placeIndex);
             }
             break;
         case RowKind::CategoryRow:

@@ -158,6 +158,7 @@ void OverlayWindow::runThread() {
 bool OverlayWindow::loadData() {
     const std::filesystem::path dataSubfolder = state.dataFolder / "data";
     state.markers.progress.backups.enabled = state.settings.progress_backups;
+    state.markers.notes.backups.enabled = state.settings.progress_backups;
     state.markers.progressSlot = state.settings.progress_slot;
     state.markers.loadAll(state.dataFolder);
     if (state.markers.progress.restoredFrom) {
@@ -360,6 +361,7 @@ void OverlayWindow::setInteractive(bool on) {
     }
     state.menuOpen = on;
     state.searchActive = false;
+    state.noteActive = false;
     if (bridge != nullptr) {
         bridge->overlayInteractive.store(on);
     }
@@ -379,6 +381,7 @@ WindowEventReply OverlayWindow::windowInput(const WindowEvent& event) {
 void OverlayWindow::restoreClickThrough() {
     state.menuOpen = false;
     state.searchActive = false;
+    state.noteActive = false;
     if (bridge != nullptr) {
         bridge->overlayInteractive.store(false);
     }

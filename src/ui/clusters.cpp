@@ -41,6 +41,9 @@ bool shown(const OverlayState& state, const MarkerDatabase& database, const Mark
     if (category != nullptr && !category->visible) {
         return false;
     }
+    if (!state.places.filter.passes(database.source, marker)) {
+        return false;
+    }
     return !(testCollected && state.markers.progress.isCollected(marker.key));
 }
 
@@ -210,6 +213,9 @@ void plainPin(OverlayState& state, MarkerRef ref, float x, float y, const PinSty
     }
     drawPin(state.drawList, state.atlasMask, ref.source, state.markers.categoryOf(ref), x, y,
             style.radius, collected, false, style.alpha);
+    if (carriesNoteMark(state, marker)) {
+        drawNoteMark(state.drawList, x, y, style.radius, style.alpha);
+    }
 }
 
 // Which members of a cluster are drawn at their own places.
@@ -433,6 +439,11 @@ uint64_t clusterSignature(const OverlayState& state, int32_t level) {
     hash = mix(hash, std::bit_cast<uint64_t>(settings.offset_wx));
     hash = mix(hash, std::bit_cast<uint64_t>(settings.offset_wy));
     hash = mix(hash, static_cast<uint64_t>(static_cast<int64_t>(level)));
+    const PlaceFilter& place = state.places.filter;
+    if (place.on) {
+        hash = mix(hash,
+                   static_cast<uint64_t>(place.source) << 32 ^ static_cast<uint32_t>(place.place));
+    }
     for (const MarkerDatabase& database : state.markers.databases) {
         hash = mix(hash, database.loaded ? database.markers.size() + 1 : 0);
         hash = mix(hash, reinterpret_cast<uintptr_t>(database.markers.data()));

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ui/places.h"
 #include "ui/pins_layer.h"
 
 namespace kmap {
@@ -54,6 +55,11 @@ void drawFrame(OverlayState& state, const PlayerState& player, float width, floa
         return;
     }
     const Settings& settings = state.settings;
+    if (settings.show_places || settings.tracker_by == kTrackerByPlace) {
+        state.places.originX = player.valid ? player.x : state.mapView.centerX;
+        state.places.originY = player.valid ? player.y : state.mapView.centerY;
+        updatePlaceTally(state);
+    }
     if (state.mapView.open) {
         if (settings.overlay_enabled) {
             layers.pins(state);

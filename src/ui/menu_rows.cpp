@@ -7,6 +7,7 @@
 #include "i18n/format.h"
 #include "ui/frame.h"
 #include "ui/menu_panel.h"
+#include "ui/places.h"
 #include "ui/search.h"
 
 namespace kmap {
@@ -41,6 +42,14 @@ void appendFormatted(std::u16string& out, const char* format, auto... values) {
     appendAscii(out, buffer);
 }
 
+// " [MG]" or " [GS]" after a name while both sources are shown.
+void appendSourceSuffix(const OverlayState& state, int32_t source, std::u16string& out) {
+    if (state.settings.source == DataSource::Both) {
+        out += source == kSourceMapGenie ? std::u16string_view(u" [MG]")
+                                         : std::u16string_view(state.strings.translate("ui.gs"));
+    }
+}
+
 void drawGroupRow(OverlayState& state, const MenuRow& row, const Rect& cell) {
     const MarkerDatabase& database = state.markers.databaseOf(row.source);
     if (row.groupIndex < 0 || static_cast<size_t>(row.groupIndex) >= database.groups.size()) {
@@ -54,11 +63,7 @@ void drawGroupRow(OverlayState& state, const MenuRow& row, const Rect& cell) {
     std::u16string& label = menuTextBuffer(state);
     label.assign(group.expanded ? u"▾ " : u"▸ ");
     label += shownName(group.localName, group.displayName);
-    if (state.settings.source == DataSource::Both) {
-        label += row.source == kSourceMapGenie
-                     ? std::u16string_view(u" [MG]")
-                     : std::u16string_view(state.strings.translate("ui.gs"));
-    }
+    appendSourceSuffix(state, row.source, label);
     list.text(label, Rect{cell.left + 12, cell.top, cell.right - 68, cell.bottom}, TextStyle::Label,
               colorOf(237, 245, 255, 1.0f));
 
@@ -179,6 +184,66 @@ void drawSettingRow(OverlayState& state, const MenuRow& row, const Rect& cell, c
     draw.text(value, pill, TextStyle::Button, valueColor);
 }
 
+// The Places header, or one place with its collected/total of the shown categories; the place
+// the filter shows is highlighted.
+void drawPlaceRow(OverlayState& state, const MenuRow& row, const Rect& cell) {
+    DrawList& list = state.drawList;
+    if (row.placeIndex == kPlacesHeader) {
+        list.fillRect(Rect{cell.left + 3, cell.top + 5, cell.left + 6, cell.bottom - 5},
+                      colorOf(kPlaceColor, 0.95f));
+        list.text(state.strings.translate("ui.places"),
+                  Rect{cell.left + 12, cell.top, cell.right - 8, cell.bottom}, TextStyle::Label,
+                  colorOf(237, 245, 255, 1.0f));
+        return;
+    }
+    const bool chosen = state.places.filter.names(row.source, row.placeIndex);
+    if (chosen) {
+        list.fillRoundedRect(cell, 5.0f, colorOf(kPlaceColor, 0.22f));
+        list.strokeRoundedRect(cell, 5.0f, colorOf(kPlaceColor, 0.95f), 1.2f);
+    }
+    const ProgressCounts counts = placeCounts(state.places.tally, row.source, row.placeIndex);
+    const bool complete = counts.total > 0 && counts.collected >= counts.total;
+    list.fillCircle(cell.left + 22, (cell.top + cell.bottom) / 2, 4.5f,
+                    colorOf(kPlaceColor, complete ? 0.45f : 1.0f));
+    std::u16string& name = menuTextBuffer(state);
+    name.assign(placeName(state, row.source, row.placeIndex));
+    // With both sources each has its own places, as its own groups: the suffix tells them apart.
+    appendSourceSuffix(state, row.source, name);
+    list.text(name, Rect{cell.left + 34, cell.top, cell.right - 68, cell.bottom}, TextStyle::Small,
+              chosen ? colorOf(kWhite, 1.0f) : colorOf(220, 232, 250, 0.96f));
+    std::u16string& count = menuTextBuffer(state);
+    count.clear();
+    appendFormatted(count, "%d/%d", counts.collected, counts.total);
+    list.text(count, Rect{cell.right - 66, cell.top, cell.right - 4, cell.bottom},
+              TextStyle::Button, complete ? colorOf(kTeal, 1.0f) : colorOf(140, 160, 194, 0.92f));
+}
+
+// The Places section of the Filters tab: a header, then each shown source's places that hold
+// markers of the shown categories, in file order, then its Elsewhere.
+void appendPlaceRows(const OverlayState& state, std::vector<MenuRow>& rows) {
+    MenuRow row;
+    row.kind = RowKind::PlaceRow;
+    row.placeIndex = kPlacesHeader;
+    rows.push_back(row);
+    for (int32_t source : {kSourceGamersky, kSourceMapGenie}) {
+        const MarkerDatabase& database = state.markers.databaseOf(source);
+        if (!takesSource(state.settings.source, source) || !database.loaded) {
+            continue;
+        }
+        const auto regions = static_cast<int32_t>(database.regions.size());
+        for (int32_t place = 0; place <= regions; ++place) {
+            const int32_t index = place == regions ? kElsewhere : place;
+            // The place the filter shows keeps its row, so that a second click can clear it.
+            if (placeCounts(state.places.tally, source, index).total > 0 ||
+                state.places.filter.names(source, index)) {
+                row.source = source;
+                row.placeIndex = index;
+                rows.push_back(row);
+            }
+        }
+    }
+}
+
 void appendOnOff(const OverlayState& state, bool on, std::u16string& out) {
     out += state.strings.translate(on ? "ui.on_2" : "ui.off");
 }
@@ -235,6 +300,12 @@ const char* settingLabelKey(CommandId id) {
             return "ui.route_nearest_uncollected";
         case CommandId::RouteStopsUp:
             return "ui.route_stops";
+        case CommandId::ShowPlaces:
+            return "ui.progress_by_place";
+        case CommandId::TrackerBy:
+            return "ui.tracker_counts_by";
+        case CommandId::MarkerNotes:
+            return "ui.notes_on_markers";
         case CommandId::ProgressSlot:
             return "ui.progress_slot";
         case CommandId::ExportProgress:
@@ -336,6 +407,18 @@ SettingValue settingValue(const OverlayState& state, CommandId id, std::u16strin
             value.highlighted = true;
             value.minus = CommandId::RouteStopsDown;
             break;
+        case CommandId::ShowPlaces:
+            onOff(settings.show_places);
+            break;
+        case CommandId::TrackerBy:
+            out += state.strings.translate(settings.tracker_by == kTrackerByPlace
+                                               ? "ui.tracker_by_place"
+                                               : "ui.tracker_by_group");
+            value.highlighted = settings.tracker_by == kTrackerByPlace;
+            break;
+        case CommandId::MarkerNotes:
+            onOff(settings.marker_notes);
+            break;
         case CommandId::ProgressSlot:
             appendFormatted(out, "%d", state.markers.progressSlot);
             value.highlighted = true;
@@ -368,6 +451,9 @@ void drawMenuRow(OverlayState& state, const PlayerState& player, const MenuRow& 
         case RowKind::SettingRow:
             drawSettingRow(state, row, cell, list);
             break;
+        case RowKind::PlaceRow:
+            drawPlaceRow(state, row, cell);
+            break;
     }
 }
 
@@ -398,12 +484,17 @@ void buildMenuRows(OverlayState& state, const PlayerState& player) {
                     }
                 }
             }
+            if (state.settings.show_places) {
+                appendPlaceRows(state, rows);
+            }
             break;
         case MenuTab::Search:
             if (state.searchDirty) {
-                searchMarkers(state.markers, state.settings.source, state.searchText,
-                              state.settings.hide_collected, player.x, player.y, kSearchResultLimit,
-                              state.strings.locale, state.searchResults);
+                searchMarkers(
+                    state.markers, state.settings.source, state.searchText,
+                    state.settings.hide_collected, player.x, player.y, kSearchResultLimit,
+                    state.strings.locale, state.searchResults,
+                    SearchExtras{state.settings.show_places, state.settings.marker_notes});
                 state.searchDirty = false;
             }
             for (const MarkerRef& marker : state.searchResults) {

@@ -18,7 +18,8 @@ inline constexpr CommandId kSettingRows[] = {
     CommandId::MarkerOpacity,    CommandId::OffsetXUp,      CommandId::OffsetYUp,
     CommandId::ResetCalibration, CommandId::ClusterPins,    CommandId::Route,
     CommandId::RouteStopsUp,     CommandId::ProgressSlot,   CommandId::ExportProgress,
-    CommandId::ImportProgress,
+    CommandId::ImportProgress,   CommandId::ShowPlaces,     CommandId::TrackerBy,
+    CommandId::MarkerNotes,
 };
 
 // What a settings row shows on its right.

@@ -62,6 +62,9 @@ void drawHovered(OverlayState& state, const PinStyle& style) {
     }
     drawPin(state.drawList, state.atlasMask, state.hovered.source, category, x, y, style.radius,
             isCollected(state, *marker), true, style.alpha);
+    if (carriesNoteMark(state, *marker)) {
+        drawNoteMark(state.drawList, x, y, style.radius, style.alpha);
+    }
     queueHoverLabel(state, hoverLabelText(*marker, category), x, y, style.radius);
 }
 
@@ -86,6 +89,9 @@ void drawPinned(OverlayState& state, const PinStyle& style) {
                       colorOf(kPink, pulse * 0.35f + 0.25f), 2.2f);
     drawPin(list, state.atlasMask, state.pinned.source, state.markers.categoryOf(state.pinned), x,
             y, style.radius + 3.0f, isCollected(state, *marker), true, 1.0f);
+    if (carriesNoteMark(state, *marker)) {
+        drawNoteMark(list, x, y, style.radius + 3.0f, 1.0f);
+    }
     // Just clicked, it is still under the pointer: the card must not move back over it.
     if (state.hovered == state.pinned) {
         state.layerScratch.pointerDisc = PointerDisc{true, x, y, style.radius + 8.0f};
@@ -319,6 +325,19 @@ void drawPinnedEdgeIndicator(OverlayState& state, const PlayerState& player) {
     list.text(text, edge.label, TextStyle::Button, colorOf(kWhite, 1.0f));
 }
 
+bool carriesNoteMark(const OverlayState& state, const Marker& marker) {
+    return state.settings.marker_notes && !state.markers.notes.notes.empty() &&
+           state.markers.notes.find(marker.key) != nullptr;
+}
+
+void drawNoteMark(DrawList& list, float x, float y, float radius, float alpha) {
+    const float markRadius = std::max(radius * 0.34f, 2.5f);
+    const float mx = x + radius * 0.78f;
+    const float my = y - radius * 0.78f;
+    list.fillCircle(mx, my, markRadius + 1.0f, colorOf(12, 18, 32, alpha));
+    list.fillCircle(mx, my, markRadius, colorOf(kNoteMarkColor, alpha));
+}
+
 void drawSourcePins(OverlayState& state, const MarkerDatabase& database, const PinStyle& style) {
     if (!database.loaded) {
         return;
@@ -343,6 +362,9 @@ void drawSourcePins(OverlayState& state, const MarkerDatabase& database, const P
                 continue;
             }
         }
+        if (!state.places.filter.passes(source, marker)) {
+            continue;
+        }
         float x = 0.0f;
         float y = 0.0f;
         if (!projectToView(state, marker.wx + settings.offset_wx, marker.wy + settings.offset_wy, x,
@@ -365,6 +387,9 @@ void drawSourcePins(OverlayState& state, const MarkerDatabase& database, const P
         }
         drawPin(state.drawList, state.atlasMask, source, category, x, y, style.radius, collected,
                 false, style.alpha);
+        if (carriesNoteMark(state, marker)) {
+            drawNoteMark(state.drawList, x, y, style.radius, style.alpha);
+        }
     }
 }
 

@@ -28,6 +28,14 @@ float centreSpanOf100m(const OverlayState& state);
 // x 0.35 while the game dims its map.
 PinStyle pinStyle(const OverlayState& state);
 
+// The colour of the mark on a pin whose marker has a note (marker_notes).
+inline constexpr uint32_t kNoteMarkColor = 0xFFE08A;
+
+// Whether the pin of a marker carries the note mark: marker_notes is on and it has a note.
+bool carriesNoteMark(const OverlayState& state, const Marker& marker);
+// The small mark at the upper right of a pin of `radius` at (x, y) whose marker has a note.
+void drawNoteMark(DrawList& list, float x, float y, float radius, float alpha);
+
 // One source's pins (nothing when the database is not loaded).
 void drawSourcePins(OverlayState& state, const MarkerDatabase& database, const PinStyle& style);
 

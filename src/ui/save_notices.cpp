@@ -51,9 +51,10 @@ void tell(OverlayState& state, const SaveNotice& notice) {
 
 }  // namespace
 
-std::array<PendingSave*, 3> playerSaves(OverlayState& state) {
+std::array<PendingSave*, 5> playerSaves(OverlayState& state) {
     return {&state.settingsSave, &state.markers.progressSave,
-            &state.markers.progress.backups.copySave};
+            &state.markers.progress.backups.copySave, &state.markers.notesSave,
+            &state.markers.notes.backups.copySave};
 }
 
 void tellAndRetrySaves(OverlayState& state) {
