@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <memory>
 
 #include "alloc_counter.h"
@@ -114,6 +116,37 @@ void BM_OverlayFrameWithPanels(benchmark::State& run) {
     measureFrames(run, *world);
 }
 BENCHMARK(BM_OverlayFrameWithPanels)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Progress by place on, 40 places over the map; argument 1 turns the place filter on (one
+// place shown), 0 leaves it off: the filter must cost no more than it saves.
+void BM_OverlayFramePlaceFilter(benchmark::State& run) {
+    auto world = makeWorld(50000);
+    if (world == nullptr) {
+        run.SkipWithError("module image could not be created");
+        return;
+    }
+    OverlayState& state = *world->state;
+    state.settings.show_places = true;
+    MarkerDatabase& database = state.markers.databaseOf(kSourceMapGenie);
+    for (int p = 0; p < 40; ++p) {
+        Region region;
+        region.name = "Place";
+        region.displayName = u"Place";
+        database.regions.push_back(region);
+    }
+    for (size_t i = 0; i < database.markers.size(); ++i) {
+        Marker& marker = database.markers[i];
+        // 8 x 5 places of 1600 m: the marker's own.
+        const auto column = static_cast<int32_t>((marker.wx + 4000.0) / 1000.0);
+        const auto row = static_cast<int32_t>((marker.wy + 4000.0) / 1600.0);
+        marker.placeIndex = std::min(row, 4) * 8 + std::min(column, 7);
+    }
+    if (run.range(0) == 1) {
+        state.places.filter = PlaceFilter{true, kSourceMapGenie, 27};  // near the map's centre
+    }
+    measureFrames(run, *world);
+}
+BENCHMARK(BM_OverlayFramePlaceFilter)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The three panels of that frame alone (banner, tracker, card), without the pins.
 void BM_PanelLayersOnly(benchmark::State& run) {

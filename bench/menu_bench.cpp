@@ -7,6 +7,8 @@
 //   the packed texts of the database (packed:1) and through the markers' records (packed:0)
 //       vs  one pass over the markers that looks for the query in each lowered title, and
 //       vs  one pass that reads every byte of each lowered title and description
+//   the same search with 2,000 notes on the markers
+//       vs  without notes
 // "allocs/frame" counts heap allocations per frame once warm.
 
 #include <benchmark/benchmark.h>
@@ -131,6 +133,40 @@ void BM_SearchMarkers(benchmark::State& run) {
 BENCHMARK(BM_SearchMarkers)
     ->ArgNames({"french", "query", "packed"})
     ->ArgsProduct({{0, 1}, {0, 1}, {1, 0}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The search with marker_notes on and every tenth marker noted (2,000 notes, some holding the
+// query), against the same search without notes (notes:0): the target is at most 1.2x.
+void BM_SearchWithNotes(benchmark::State& run) {
+    const bool french = run.range(0) != 0;
+    auto state = makeState(20000, french);
+    if (state == nullptr) {
+        run.SkipWithError("the sample data could not be loaded");
+        return;
+    }
+    const bool notes = run.range(2) != 0;
+    if (notes) {
+        const MarkerDatabase& database = state->markers.databaseOf(kSourceMapGenie);
+        for (size_t i = 0; i < database.markers.size(); i += 10) {
+            (void)state->markers.notes.set(database.markers[i].key,
+                                           i % 70 == 0 ? "the card is behind the crates"
+                                                       : "needs the boat, locked until chapter 3");
+        }
+        state->markers.indexNotes();
+    }
+    const std::u16string_view query = kQueries[run.range(1)];
+    std::vector<MarkerRef> results;
+    for (auto _ : run) {
+        searchMarkers(state->markers, DataSource::MapGenie, query, false, 0.0, 0.0,
+                      kSearchResultLimit, state->strings.locale, results,
+                      SearchExtras{false, notes});
+        benchmark::DoNotOptimize(results.data());
+    }
+    run.counters["results"] = static_cast<double>(results.size());
+}
+BENCHMARK(BM_SearchWithNotes)
+    ->ArgNames({"french", "query", "notes"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 // Baseline: one pass over the markers looking for the query in each lowered title.

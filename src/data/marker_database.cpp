@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "data/category_rules.h"
 #include "data/json.h"
+#include "data/places.h"
 #include "platform/files.h"
 #include "platform/utf.h"
 
@@ -460,6 +461,7 @@ bool MarkerDatabase::parse(std::string_view text, int32_t newSource, const KeySe
     }
     linkMarkers(*this, collected);
     applyCorePreset(*this);
+    assignPlaces(*this);
     indexSearchText();
     loaded = true;
     return true;

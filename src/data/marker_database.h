@@ -74,6 +74,7 @@ struct Marker {
     double ty = 0.0;
     double wx = 0.0;  // world position in metres: drawn, searched and measured
     double wy = 0.0;
+    int32_t placeIndex = -1;  // the region it belongs to (data/places.h); -1 none ("Elsewhere")
 };
 
 struct Region {
@@ -81,6 +82,11 @@ struct Region {
     std::u16string displayName;
     double tx = 0.0;
     double ty = 0.0;
+    // Set with the markers' places: the mean world position of the region's markers (where the
+    // tracker measures a place from) and how many belong to it.
+    double wx = 0.0;
+    double wy = 0.0;
+    int32_t markerCount = 0;
 };
 
 // How many records one data file may give. Far above real data (the largest file seen, 200 MB,

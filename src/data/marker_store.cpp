@@ -52,10 +52,12 @@ bool takesSource(DataSource setting, int32_t source) {
 }  // namespace
 
 MarkerStore::MarkerStore()
-    : progressSave(progress.path, [this] {
-          const std::lock_guard<std::mutex> lock(progress.saveMutex);
-          return progress.save(progress.path);
-      }) {
+    : progressSave(progress.path,
+                   [this] {
+                       const std::lock_guard<std::mutex> lock(progress.saveMutex);
+                       return progress.save(progress.path);
+                   }),
+      notesSave(notes.path, [this] { return notes.save(notes.path); }) {
     databases[0].source = kSourceGamersky;
     databases[1].source = kSourceMapGenie;
 }
@@ -134,7 +136,60 @@ bool MarkerStore::loadAll(const std::filesystem::path& folder) {
         databases[0].loadFile(data / "gamersky.json", kSourceGamersky, progress.collected);
     const bool mapgenie =
         databases[1].loadFile(data / "mapgenie.json", kSourceMapGenie, progress.collected);
+    notes.path = folder / "notes.json";
+    notes.backups.folder = folder / "backups";
+    notes.backups.stem = "notes";
+    notes.backups.extension = ".json";
+    (void)notes.loadOrRestore(notes.path);
+    indexNotes();
+    if (!notes.notes.empty()) {
+        size_t unknown = 0;
+        for (const auto& entry : notes.notes) {
+            unknown += keyIndex.count(entry.first) == 0 ? 1 : 0;
+        }
+        logMessage("Loaded notes.json: %llu notes, %llu of markers not in the data",
+                   static_cast<unsigned long long>(notes.notes.size()),
+                   static_cast<unsigned long long>(unknown));
+    }
     return gamersky || mapgenie;
+}
+
+bool MarkerStore::setNote(MarkerRef ref, std::string_view text) {
+    const Marker* found = marker(ref);
+    if (found == nullptr) {
+        return false;
+    }
+    if (!notes.set(found->key, text)) {
+        return true;
+    }
+    indexNotes();
+    return static_cast<bool>(notesSave.saveNow());
+}
+
+void MarkerStore::indexNotes() {
+    noteSearch = NoteSearchText();
+    if (notes.notes.empty()) {
+        return;
+    }
+    buildKeyIndex();
+    for (const auto& [key, note] : notes.notes) {
+        const auto found = keyIndex.find(key);
+        if (found == keyIndex.end()) {
+            continue;
+        }
+        noteSearch.bounds.push_back(static_cast<uint32_t>(noteSearch.text.size()));
+        for (const char c : note) {
+            noteSearch.text.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        }
+        noteSearch.markers.push_back(found->second);
+        noteSearch.wide.push_back(toWide(note));
+    }
+    noteSearch.bounds.push_back(static_cast<uint32_t>(noteSearch.text.size()));
+}
+
+const std::string* MarkerStore::noteOf(MarkerRef ref) const {
+    const Marker* found = marker(ref);
+    return found == nullptr || notes.notes.empty() ? nullptr : notes.find(found->key);
 }
 
 void MarkerStore::clearMarkerTexts() {

@@ -15,6 +15,7 @@
 
 #include "data/category_rules.h"
 #include "data/marker_database.h"
+#include "data/notes_store.h"
 #include "data/pending_save.h"
 #include "data/progress_store.h"
 #include "data/settings.h"
@@ -37,6 +38,16 @@ struct ProgressCounts {
     int32_t total = 0;
 };
 
+// The notes of loaded markers packed for the search, as MarkerSearchText packs the marker texts:
+// note i is text[bounds[i], bounds[i + 1]) with A-Z lowered, of marker markers[i]; wide[i] is the
+// note in UTF-16 for the locale-aware find. Notes of markers not in the data are left out.
+struct NoteSearchText {
+    std::string text;
+    std::vector<uint32_t> bounds;
+    std::vector<MarkerRef> markers;
+    std::vector<std::u16string> wide;
+};
+
 inline constexpr int32_t kProgressSlots = 4;
 
 // The progress file of a slot: "progress.json" for slot 1 (the file of every earlier version),
@@ -53,9 +64,13 @@ struct SlotSwitch {
 struct MarkerStore {
     std::array<MarkerDatabase, 2> databases;  // index 0 Gamersky, 1 MapGenie
     ProgressStore progress;
+    NotesStore notes;
+    NoteSearchText noteSearch;  // rebuilt by indexNotes
     // The save policy of progress.json: each change saves at once, a failed save is owed and
     // tried again (the overlay's frame calls retryIfDue), and the player is told.
     PendingSave progressSave;
+    // The save policy of notes.json, the same.
+    PendingSave notesSave;
     std::unordered_map<std::string, MarkerRef> keyIndex;  // empty until first needed
     int32_t progressSlot = 1;                             // the slot progress.path belongs to
 
@@ -65,7 +80,10 @@ struct MarkerStore {
     // folder/"backups" (progress.backups.enabled is left as the caller set it) and reads it,
     // restoring the newest usable backup when the file gives no list
     // (ProgressStore::loadOrRestore); then loads folder/"data"/"gamersky.json" and
-    // folder/"data"/"mapgenie.json". True when at least one data file loaded.
+    // folder/"data"/"mapgenie.json". True when at least one data file loaded. Then reads
+    // folder/"notes.json" the same way (backups "notes-*.json", enabled as
+    // notes.backups.enabled was set) and, when it holds notes, logs "Loaded notes.json: %llu
+    // notes, %llu of markers not in the data".
     bool loadAll(const std::filesystem::path& folder);
 
     // Points the progress store at the slot's file and its own daily backups
@@ -85,6 +103,16 @@ struct MarkerStore {
     // keeping the category counts; does not save (the caller saves through saveProgress). The
     // number of keys newly added.
     int32_t mergeCollected(const std::vector<std::string>& keys);
+
+    // Sets the marker's note (an empty text removes it) and saves the notes file through
+    // notesSave when that changed it (a failed save keeps the note, owed and tried again).
+    // False when the reference names no marker or the save failed.
+    bool setNote(MarkerRef ref, std::string_view text);
+    // The marker's note, or nullptr.
+    const std::string* noteOf(MarkerRef ref) const;
+    // Rebuilds noteSearch from the notes (and the key index when empty); loadAll and setNote
+    // call it, a caller that changes `notes` directly calls it after.
+    void indexNotes();
 
     // Clears every MapGenie local text, then applies dataFolder/("markers." + code + ".json").
     // False, without a message, when the code is empty, is not a plain language code (letters,

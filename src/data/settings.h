@@ -20,6 +20,10 @@ namespace kmap {
 
 enum class DataSource : int32_t { Gamersky = 0, MapGenie = 1, Both = 2 };
 
+// The values of tracker_by.
+inline constexpr int32_t kTrackerByGroup = 0;
+inline constexpr int32_t kTrackerByPlace = 1;
+
 // Every field named like a file key is one row of the key table (settings_keys.cpp), which
 // gives its default, its range and how it is read and written.
 struct Settings {
@@ -57,6 +61,9 @@ struct Settings {
     bool layered_direct2d{};  // the layered presentation drawn by Direct2D, not the CPU
     bool cluster_pins{};      // crowded pins drawn as one cluster disc
     int32_t route_stops{};    // how many nearest uncollected markers a route visits
+    bool show_places{};       // the places: Filters section, card line, search, completion toast
+    int32_t tracker_by{};     // 0 the tracker counts by category group, 1 by place
+    bool marker_notes{};      // the player's own notes on the card, the pins and in the search
     int32_t progress_slot{};  // 1: progress.json, 2..4: progress-N.json
 
     // [calibration]

@@ -113,6 +113,15 @@ constexpr SettingKey trackerCorner() {
     return key.clamped(0, 3);
 }
 
+constexpr SettingName kTrackerByNames[] = {{"group", 0}, {"place", 1}};
+
+constexpr SettingKey trackerBy() {
+    SettingKey key = row(Overlay, "tracker_by", SettingType::Choice, &Settings::tracker_by, 0);
+    key.names = kTrackerByNames;
+    key.fallback = 0;
+    return key.clamped(0, 1).onlyWhenSet();
+}
+
 constexpr SettingKey kSettingKeys[] = {
     hotkey(Keys, "menu_key", &Settings::menu_key, &Settings::menuKeyCode, "N"),
     hotkey(Keys, "overlay_toggle_key", &Settings::overlay_toggle_key,
@@ -149,6 +158,9 @@ constexpr SettingKey kSettingKeys[] = {
     flag(Overlay, "layered_direct2d", &Settings::layered_direct2d, false).onlyWhenSet(),
     flag(Overlay, "cluster_pins", &Settings::cluster_pins, false).onlyWhenSet(),
     integer(Overlay, "route_stops", &Settings::route_stops, 8).clamped(2, 25).onlyWhenSet(),
+    flag(Overlay, "show_places", &Settings::show_places, false).onlyWhenSet(),
+    trackerBy(),
+    flag(Overlay, "marker_notes", &Settings::marker_notes, false).onlyWhenSet(),
     integer(Overlay, "progress_slot", &Settings::progress_slot, 1).clamped(1, 4).onlyWhenSet(),
 
     real(Calibration, "offset_wx", &Settings::offset_wx, 0.0, "%.2f").clamped(-500, 500),
@@ -207,7 +219,8 @@ constexpr bool wellFormed() {
             return false;
         }
         if (key.writtenOnlyWhenSet && key.type != SettingType::Bool &&
-            key.type != SettingType::Integer && key.type != SettingType::Hotkey) {
+            key.type != SettingType::Integer && key.type != SettingType::Hotkey &&
+            !(key.type == SettingType::Choice && key.integer != nullptr)) {
             return false;
         }
         // Sections are written in one block each.

@@ -67,9 +67,9 @@ struct SettingKey {
     int32_t fallback = 0;                  // Choice: the value of a text that names none
     const char* format = nullptr;          // Real: the printf format written
     double keepBelow = 0;  // Real: a value whose magnitude is not above this keeps the one held
-    // Bool, Integer, Hotkey: only when not at its default (on for a flag off by default, off
-    // for one on by default; a number other than its default; a key text other than its
-    // default).
+    // Bool, Integer, Hotkey, a Choice kept in an integer: only when not at its default (on for a
+    // flag off by default, off for one on by default; a number other than its default; a key text
+    // other than its default).
     bool writtenOnlyWhenSet = false;
 
     constexpr SettingKey alsoRead(const char* otherName) const {

@@ -16,6 +16,8 @@
 #include "model/search.h"
 #include "model/toast_message.h"
 #include "ui/frame.h"
+#include "model/note_typing.h"
+#include "model/places.h"
 #include "model/progress_transfer.h"
 #include "model/setting_rows.h"
 #include "ui/toast.h"
@@ -108,6 +110,13 @@ void CommandDispatcher::runCommand(OverlayState& state, GameBridge& bridge,
         case CommandId::ToggleCollected:
             toggleCollectedSelected(state);
             break;
+        case CommandId::NoteButton:
+            if (state.noteActive && state.noteMarker == selectedMarker(state)) {
+                keepNote(state);
+            } else if (settings.marker_notes) {
+                startNote(state, selectedMarker(state));
+            }
+            break;
         case CommandId::Teleport:
             teleportSelected(state, bridge);
             break;
@@ -144,6 +153,13 @@ void CommandDispatcher::activateRow(OverlayState& state, GameBridge& bridge,
                        row.groupIndex < static_cast<int32_t>(db.groups.size())) {
                 Group& group = db.groups[static_cast<size_t>(row.groupIndex)];
                 group.expanded = !group.expanded;
+            }
+            break;
+        case RowKind::PlaceRow:
+            if (row.placeIndex == kPlacesHeader) {
+                state.places.filter = PlaceFilter{};
+            } else {
+                togglePlaceFilter(state, row.source, row.placeIndex);
             }
             break;
         case RowKind::CategoryRow:

@@ -8,6 +8,7 @@
 #include "model/view_geometry.h"
 #include "ui/cluster_layer.h"
 #include "ui/primitives.h"
+#include "model/note_typing.h"
 #include "ui/menu_panel.h"
 
 namespace kmap {
@@ -15,6 +16,7 @@ namespace kmap {
 namespace {
 
 constexpr uint32_t kKeyC = 'C';
+constexpr uint32_t kKeyE = 'E';
 constexpr uint32_t kKeyF = 'F';
 constexpr uint32_t kKeyG = 'G';
 constexpr uint32_t kKeyH = 'H';
@@ -322,6 +324,20 @@ void OverlayInput::mouseDown(OverlayState& state, GameBridge& bridge, const Play
     state.mouseX = x;
     state.mouseY = y;
     state.searchActive = false;
+    // A click anywhere but on the note button keeps the note being typed, as a click away
+    // from the search box keeps its text.
+    const auto onNoteButton = [&] {
+        for (const ButtonHit& hit : state.buttonHits) {
+            if (hit.id == CommandId::NoteButton &&
+                Rect{hit.left, hit.top, hit.right, hit.bottom}.contains(x, y)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (state.noteActive && !onNoteButton()) {
+        keepNote(state);
+    }
     for (const ButtonHit& hit : state.buttonHits) {
         if (Rect{hit.left, hit.top, hit.right, hit.bottom}.contains(x, y)) {
             runCommand(state, bridge, player, hit.id);
@@ -394,6 +410,10 @@ void OverlayInput::wheel(OverlayState& state, float x, float y, float delta) {
 }
 
 void OverlayInput::charInput(OverlayState& state, char16_t codeUnit) {
+    if (state.noteActive) {
+        appendNoteUnit(state, codeUnit);
+        return;
+    }
     if (state.searchActive && appendSearchUnit(state, codeUnit)) {
         searchEdited(state);
     }
@@ -402,6 +422,12 @@ void OverlayInput::charInput(OverlayState& state, char16_t codeUnit) {
 void OverlayInput::pasteClipboard(OverlayState& state) {
     std::u16string text;
     if (!services->clipboardText(text)) {
+        return;
+    }
+    if (state.noteActive) {
+        for (const char16_t unit : text) {
+            appendNoteUnit(state, unit);
+        }
         return;
     }
     for (const char16_t unit : text) {
@@ -419,6 +445,20 @@ void OverlayInput::keyDown(OverlayState& state, GameBridge& bridge, const Player
     // press must not reach the game-side paths once the menu has closed.
     const bool newPress = takeWindowPress(state.settings, virtualKey);
     skipNextChar = true;
+    if (state.noteActive) {
+        if (virtualKey == kKeyEscape) {
+            cancelNote(state);
+        } else if (virtualKey == kKeyEnter) {
+            keepNote(state);
+        } else if (virtualKey == kKeyBackspace) {
+            eraseNoteCharacter(state);
+        } else if (virtualKey == kKeyV && services->controlHeld()) {
+            pasteClipboard(state);
+        } else {
+            skipNextChar = false;  // typed into the note
+        }
+        return;
+    }
     if (state.searchActive) {
         if (virtualKey == kKeyEscape) {
             state.searchActive = false;
@@ -459,6 +499,9 @@ void OverlayInput::keyDown(OverlayState& state, GameBridge& bridge, const Player
     } else if (virtualKey == kKeySlash || (virtualKey == kKeyF && services->controlHeld())) {
         state.menuTab = MenuTab::Search;
         state.searchActive = true;
+    } else if (virtualKey == kKeyE && settings.marker_notes && selectedMarker(state).index >= 0 &&
+               state.cardRect.right > state.cardRect.left) {
+        startNote(state, selectedMarker(state));
     } else if (virtualKey == kKeyC) {
         toggleCollectedSelected(state);
     } else if (virtualKey == kKeyG) {

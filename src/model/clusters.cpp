@@ -37,6 +37,9 @@ bool shown(const OverlayModel& state, const MarkerDatabase& database, const Mark
     if (category != nullptr && !category->visible) {
         return false;
     }
+    if (!state.places.filter.passes(database.source, marker)) {
+        return false;
+    }
     return !(testCollected && state.markers.progress.isCollected(marker.key));
 }
 
@@ -191,6 +194,11 @@ uint64_t clusterSignature(const OverlayModel& state, int32_t level) {
     hash = mix(hash, std::bit_cast<uint64_t>(settings.offset_wx));
     hash = mix(hash, std::bit_cast<uint64_t>(settings.offset_wy));
     hash = mix(hash, static_cast<uint64_t>(static_cast<int64_t>(level)));
+    const PlaceFilter& place = state.places.filter;
+    if (place.on) {
+        hash = mix(hash,
+                   static_cast<uint64_t>(place.source) << 32 ^ static_cast<uint32_t>(place.place));
+    }
     for (const MarkerDatabase& database : state.markers.databases) {
         hash = mix(hash, database.loaded ? database.markers.size() + 1 : 0);
         hash = mix(hash, reinterpret_cast<uintptr_t>(database.markers.data()));

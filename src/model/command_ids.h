@@ -2,7 +2,7 @@
 // The command ids: what a button, a settings row or a key asks the command dispatcher to do.
 // Drawing code registers its buttons under these ids (ButtonHit) and the input code runs the
 // command of the id it hit. The values are fixed: settings rows store them, and an id outside
-// this list (6-9, 17-19, 27-29, 34-39, 63-69, anything beyond 72) does nothing.
+// this list (6-9, 17-19, 27-29, 34-39, 67-69, anything beyond 72) does nothing.
 
 #include <cstdint>
 
@@ -53,6 +53,10 @@ enum class CommandId : int32_t {
     Route = 60,  // the route on or off, like route_key
     RouteStopsDown = 61,
     RouteStopsUp = 62,
+    ShowPlaces = 63,      // progress by place on or off
+    TrackerBy = 64,       // the tracker by group or by place
+    MarkerNotes = 65,     // notes on markers on or off
+    NoteButton = 66,      // detail card: type the marker's note, or keep the one being typed
     ProgressSlot = 70,    // the next progress slot
     ExportProgress = 71,  // the current slot into exports/
     ImportProgress = 72,  // the files in import/ into the current slot

@@ -2,6 +2,7 @@
 
 #include "model/clusters.h"
 #include "model/menu_list.h"
+#include "model/places.h"
 #include "model/route.h"
 #include "model/view_geometry.h"
 
@@ -13,6 +14,12 @@ void decideFrame(OverlayModel& state, const PlayerState& player, float width, fl
     state.viewHeight = height;
     if (player.suppressed) {
         return;
+    }
+    const Settings& settings = state.settings;
+    if (settings.show_places || settings.tracker_by == kTrackerByPlace) {
+        state.places.originX = player.valid ? player.x : state.mapView.centerX;
+        state.places.originY = player.valid ? player.y : state.mapView.centerY;
+        updatePlaceTally(state);
     }
     decidePinClusters(state);
     if (state.menuOpen) {

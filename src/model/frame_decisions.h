@@ -9,7 +9,9 @@
 namespace kmap {
 
 // For a frame of width x height DIPs: keeps the route in step with the player (updateRoute),
-// sets the view's size; then, unless the player state is suppressed, bins the pin clusters and
+// sets the view's size; then, unless the player state is suppressed, counts progress by place
+// while places are shown or the tracker counts by place (from the player, else the map's
+// centre; updatePlaceTally), bins the pin clusters and
 // chooses the fanned one while clusters are drawn (the open map with the overlay and
 // cluster_pins on), and rebuilds the menu's rows (running a search that is due) while the menu
 // is open.

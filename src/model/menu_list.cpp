@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/places.h"
 #include "model/search.h"
 #include "model/setting_rows.h"
 
@@ -14,6 +15,32 @@ bool takesSource(DataSource shown, int32_t source) {
         return shown == DataSource::MapGenie || shown == DataSource::Both;
     }
     return shown == DataSource::Gamersky || shown == DataSource::Both;
+}
+
+// The Places section of the Filters tab: a header, then each shown source's places that hold
+// markers of the shown categories, in file order, then its Elsewhere.
+void appendPlaceRows(const OverlayModel& state, std::vector<MenuRow>& rows) {
+    MenuRow row;
+    row.kind = RowKind::PlaceRow;
+    row.placeIndex = kPlacesHeader;
+    rows.push_back(row);
+    for (int32_t source : {kSourceGamersky, kSourceMapGenie}) {
+        const MarkerDatabase& database = state.markers.databaseOf(source);
+        if (!takesSource(state.settings.source, source) || !database.loaded) {
+            continue;
+        }
+        const auto regions = static_cast<int32_t>(database.regions.size());
+        for (int32_t place = 0; place <= regions; ++place) {
+            const int32_t index = place == regions ? kElsewhere : place;
+            // The place the filter shows keeps its row, so that a second click can clear it.
+            if (placeCounts(state.places.tally, source, index).total > 0 ||
+                state.places.filter.names(source, index)) {
+                row.source = source;
+                row.placeIndex = index;
+                rows.push_back(row);
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -45,12 +72,17 @@ void buildMenuRows(OverlayModel& state, const PlayerState& player) {
                     }
                 }
             }
+            if (state.settings.show_places) {
+                appendPlaceRows(state, rows);
+            }
             break;
         case MenuTab::Search:
             if (state.searchDirty) {
-                searchMarkers(state.markers, state.settings.source, state.searchText,
-                              state.settings.hide_collected, player.x, player.y, kSearchResultLimit,
-                              state.strings.locale, state.searchResults);
+                searchMarkers(
+                    state.markers, state.settings.source, state.searchText,
+                    state.settings.hide_collected, player.x, player.y, kSearchResultLimit,
+                    state.strings.locale, state.searchResults,
+                    SearchExtras{state.settings.show_places, state.settings.marker_notes});
                 state.searchDirty = false;
             }
             for (const MarkerRef& marker : state.searchResults) {

@@ -19,6 +19,7 @@
 #include "mapcam/map_view.h"
 #include "model/cluster_cache.h"
 #include "model/command_ids.h"
+#include "model/place_state.h"
 #include "model/route_state.h"
 
 namespace kmap {
@@ -29,7 +30,11 @@ enum class RowKind : int32_t {
     CategoryRow = 1,  // one category with its visibility box: source, groupIndex, categoryIndex
     ResultRow = 2,    // one search result: marker
     SettingRow = 3,   // one setting: settingId
+    PlaceRow = 4,     // the Places header (placeIndex kPlacesHeader) or one place: source
 };
+
+// The placeIndex of the Places section's header row.
+inline constexpr int32_t kPlacesHeader = -2;
 
 // One line of the menu list, rebuilt each frame. Unused fields hold -1 (indices) or None.
 struct MenuRow {
@@ -39,6 +44,7 @@ struct MenuRow {
     int32_t categoryIndex = -1;
     CommandId settingId = CommandId::None;
     MarkerRef marker;
+    int32_t placeIndex = kPlacesHeader;  // PlaceRow: a region, kElsewhere or the header
 };
 
 enum class MenuTab : int32_t { Filters = 0, Search = 1, Settings = 2 };
@@ -74,6 +80,10 @@ struct OverlayModel {
     std::u16string searchText;
     bool searchActive = false;
     bool searchDirty = false;
+    // Typing a note on the card (marker_notes): the marker and the text typed so far.
+    bool noteActive = false;
+    MarkerRef noteMarker;
+    std::u16string noteText;
     std::u16string toastText;
     double toastTimeLeft = 0.0;  // seconds
     // "YYYY-MM-DD" of the backup progress.json was restored from at start-up, until the
@@ -101,6 +111,8 @@ struct OverlayModel {
     ClusterCache clusters;
     // The route through the nearest uncollected markers, when the player turned it on.
     RouteState route;
+    // Progress by place: the place filter and each place's counts (show_places, tracker_by).
+    PlaceState places;
 };
 
 }  // namespace kmap

@@ -41,7 +41,7 @@ void nearestStops(OverlayModel& state, double x, double y, int32_t count) {
         }
         for (size_t i = 0; i < database.markers.size(); ++i) {
             const Marker& marker = database.markers[i];
-            if (!visibleCategory(database, marker)) {
+            if (!visibleCategory(database, marker) || !state.places.filter.passes(source, marker)) {
                 continue;
             }
             const double dx = marker.wx + settings.offset_wx - x;
@@ -164,6 +164,7 @@ bool routeStopAllowed(const OverlayModel& state, MarkerRef ref) {
     }
     const MarkerDatabase& database = state.markers.databaseOf(ref.source);
     return database.loaded && visibleCategory(database, *marker) &&
+           state.places.filter.passes(ref.source, *marker) &&
            !state.markers.progress.isCollected(marker->key);
 }
 

@@ -27,7 +27,7 @@ double routeLength(double startX, double startY, const std::vector<RoutePoint>& 
                    const std::vector<int32_t>& order);
 
 // Whether a marker may be a stop: its source is shown, its category visible (a marker without
-// one passes) and it is not collected.
+// one passes), it lies in the place the place filter shows (when on) and it is not collected.
 bool routeStopAllowed(const OverlayModel& state, MarkerRef ref);
 
 // Plans the route from (x, y) over the route_stops nearest allowed markers.

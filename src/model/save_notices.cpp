@@ -51,9 +51,10 @@ void tell(OverlayModel& state, const SaveNotice& notice) {
 
 }  // namespace
 
-std::array<PendingSave*, 3> playerSaves(OverlayModel& state) {
+std::array<PendingSave*, 5> playerSaves(OverlayModel& state) {
     return {&state.settingsSave, &state.markers.progressSave,
-            &state.markers.progress.backups.copySave};
+            &state.markers.progress.backups.copySave, &state.markers.notesSave,
+            &state.markers.notes.backups.copySave};
 }
 
 void tellAndRetrySaves(OverlayModel& state) {

@@ -15,7 +15,7 @@ inline constexpr double kSaveToastSeconds = 5.0;
 
 // Every file a player's change is saved to, each with its policy. A new kind of saved file adds
 // its PendingSave here.
-std::array<PendingSave*, 3> playerSaves(OverlayModel& state);
+std::array<PendingSave*, 5> playerSaves(OverlayModel& state);
 
 // The text key of a failed write's reason ("save.reason.read_only" ...), for any toast that
 // names one.

@@ -1,6 +1,7 @@
 #include "model/search.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -173,6 +174,63 @@ int32_t findLocal(const std::u16string& text, const SearchContext& context) {
                                      : platform::findText(text, context.wideQuery, context.locale);
 }
 
+// Marks, per source and marker, the markers whose notes hold the query: one scan over the packed
+// notes, then (with a locale) the locale-aware find on each note not yet matched.
+void markNotedMarkers(const MarkerStore& markers, const SearchContext& context,
+                      std::array<std::vector<uint8_t>, 2>& marks) {
+    const NoteSearchText& notes = markers.noteSearch;
+    const size_t count = notes.markers.size();
+    if (count == 0) {
+        return;
+    }
+    std::vector<uint8_t> matched(count, 0);
+    const std::vector<uint32_t>& bounds = notes.bounds;
+    size_t at = 0;
+    for (;;) {
+        const size_t found = findBytes(notes.text.data(), notes.text.size(), context.query, at);
+        if (found == std::string_view::npos) {
+            break;
+        }
+        const auto note = static_cast<size_t>(
+            std::upper_bound(bounds.begin(), bounds.end(), found) - bounds.begin() - 1);
+        if (found + context.query.size() > bounds[note + 1]) {
+            at = found + 1;  // runs on into the next note
+            continue;
+        }
+        matched[note] = 1;
+        at = bounds[note + 1];
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (matched[i] == 0 && !context.wideQuery.empty() &&
+            platform::findText(notes.wide[i], context.wideQuery, context.locale) >= 0) {
+            matched[i] = 1;
+        }
+        if (matched[i] == 0) {
+            continue;
+        }
+        const MarkerRef ref = notes.markers[i];
+        std::vector<uint8_t>& sourceMarks = marks[ref.source == kSourceMapGenie];
+        if (sourceMarks.empty()) {
+            sourceMarks.assign(markers.databaseOf(ref.source).markers.size(), 0);
+        }
+        if (ref.index >= 0 && static_cast<size_t>(ref.index) < sourceMarks.size()) {
+            sourceMarks[static_cast<size_t>(ref.index)] = 1;
+        }
+    }
+}
+
+constexpr int8_t kNotAsked = -1;
+
+// Whether a name (the file's UTF-8 text or its local text) holds the query, asked once per
+// search and kept in `match`.
+bool namedOnce(int8_t& match, const std::string& name, const std::u16string& local,
+               const SearchContext& context) {
+    if (match == kNotAsked) {
+        match = containsLowered(name, context.query) || findLocal(local, context) >= 0 ? 1 : 0;
+    }
+    return match == 1;
+}
+
 }  // namespace
 
 void matchMarkers(const MarkerDatabase& database, const SearchContext& context,
@@ -192,8 +250,9 @@ void matchMarkers(const MarkerDatabase& database, const SearchContext& context,
     }
 
     // A category's names give the same answer for each of its markers: asked once per search.
-    enum : int8_t { kUnknown = -1, kNo = 0, kYes = 1 };
-    std::vector<int8_t> categoryMatches(database.categories.size(), kUnknown);
+    std::vector<int8_t> categoryMatches(database.categories.size(), kNotAsked);
+    // A place's name, like a category's, is asked once per search.
+    std::vector<int8_t> placeMatches(context.places ? database.regions.size() : 0, kNotAsked);
     const bool local = !context.wideQuery.empty();
     const bool skipCollected = context.hideCollected && context.collected != nullptr;
     for (size_t i = 0; i < count; ++i) {
@@ -213,19 +272,30 @@ void matchMarkers(const MarkerDatabase& database, const SearchContext& context,
             i < covered ? index.categoryIndices[i] : database.markers[i].categoryIndex;
         if (score < 2 && categoryIndex >= 0 &&
             static_cast<size_t>(categoryIndex) < database.categories.size()) {
-            int8_t& match = categoryMatches[static_cast<size_t>(categoryIndex)];
-            if (match == kUnknown) {
-                const Category& category = database.categories[static_cast<size_t>(categoryIndex)];
-                match = containsLowered(category.name, context.query) ||
-                                findLocal(category.localName, context) >= 0
-                            ? kYes
-                            : kNo;
+            const Category& category = database.categories[static_cast<size_t>(categoryIndex)];
+            if (namedOnce(categoryMatches[static_cast<size_t>(categoryIndex)], category.name,
+                          category.localName, context)) {
+                score = 2;
             }
-            if (match == kYes) {
+        }
+        // Title and category matches rank above a place match, which ranks above the
+        // description.
+        if (score >= 2) {
+            ++score;
+        }
+        const int32_t place = database.markers[i].placeIndex;
+        if (score < 2 && place >= 0 && static_cast<size_t>(place) < placeMatches.size()) {
+            const Region& region = database.regions[static_cast<size_t>(place)];
+            if (namedOnce(placeMatches[static_cast<size_t>(place)], region.name, region.displayName,
+                          context)) {
                 score = 2;
             }
         }
         if (score == 0 && local && findLocal(database.markers[i].localDesc, context) >= 0) {
+            score = 1;
+        }
+        if (score == 0 && context.noteHits != nullptr && i < context.noteHits->size() &&
+            (*context.noteHits)[i] != 0) {
             score = 1;
         }
         if (score == 0) {
@@ -240,7 +310,8 @@ void matchMarkers(const MarkerDatabase& database, const SearchContext& context,
 
 void searchMarkers(const MarkerStore& markers, DataSource source, std::u16string_view query,
                    bool hideCollected, double playerX, double playerY, size_t limit,
-                   std::u16string_view locale, std::vector<MarkerRef>& out) {
+                   std::u16string_view locale, std::vector<MarkerRef>& out,
+                   const SearchExtras& extras) {
     out.clear();
     std::string lowered = toNarrow(query);
     for (char& c : lowered) {
@@ -258,12 +329,19 @@ void searchMarkers(const MarkerStore& markers, DataSource source, std::u16string
     context.hideCollected = hideCollected;
     context.playerX = playerX;
     context.playerY = playerY;
+    context.places = extras.places;
 
+    std::array<std::vector<uint8_t>, 2> noteHits;
+    if (extras.notes) {
+        markNotedMarkers(markers, context, noteHits);
+    }
     std::vector<SearchHit> hits;
     if (source == DataSource::Gamersky || source == DataSource::Both) {
+        context.noteHits = &noteHits[0];
         matchMarkers(markers.databaseOf(kSourceGamersky), context, hits);
     }
     if (source == DataSource::MapGenie || source == DataSource::Both) {
+        context.noteHits = &noteHits[1];
         matchMarkers(markers.databaseOf(kSourceMapGenie), context, hits);
     }
     const size_t kept = std::min(limit, hits.size());

@@ -1,10 +1,12 @@
 #pragma once
 // Marker search: the markers of the shown sources whose title, category name or description
-// contains the query. The test is a substring test on UTF-8 texts with A-Z lowered, plus, when a
-// language file is loaded (a locale name is given), a locale-aware test that ignores case and
-// accents on the local texts. Ranked by score (3 the title starts with the query, 2 the title
-// or the category name contains it, 1 the description does), then by distance from the player.
-// Overlay thread only.
+// contains the query, with show_places the markers of the places whose names contain it, and
+// with marker_notes the markers whose notes contain it (ranked like a description).
+// The test is a substring test on UTF-8 texts with A-Z lowered, plus, when a language file is
+// loaded (a locale name is given), a locale-aware test that ignores case and accents on the
+// local texts. Ranked by score (4 the title starts with the query, 3 the title or the category
+// name contains it, 2 the marker's place's name does, 1 the description does), then by distance
+// from the player. Overlay thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +25,7 @@ inline constexpr size_t kSearchResultLimit = 120;
 struct SearchHit {
     uint32_t source = 0;
     int32_t index = -1;
-    int32_t score = 0;      // 1..3
+    int32_t score = 0;      // 1..4
     double distance = 0.0;  // metres from the player to the stored position (no world offset)
 };
 
@@ -36,13 +38,23 @@ struct SearchContext {
     bool hideCollected = false;
     double playerX = 0.0;
     double playerY = 0.0;
+    bool places = false;  // the place names are searched too
+    // Per marker of the database being matched: 1 when its note holds the query (empty: none).
+    const std::vector<uint8_t>* noteHits = nullptr;
+};
+
+// What the search takes beyond the marker texts, each off by default.
+struct SearchExtras {
+    bool places = false;  // show_places: the place names
+    bool notes = false;   // marker_notes: the player's notes, ranked like a description
 };
 
 // Fills `out` (cleared first) with at most `limit` markers of the sources that `source` takes
 // (Gamersky first), best first. An empty query, or no loaded source, gives no results.
 void searchMarkers(const MarkerStore& markers, DataSource source, std::u16string_view query,
                    bool hideCollected, double playerX, double playerY, size_t limit,
-                   std::u16string_view locale, std::vector<MarkerRef>& out);
+                   std::u16string_view locale, std::vector<MarkerRef>& out,
+                   const SearchExtras& extras = {});
 
 // Appends the hits of one database (nothing when it is not loaded), in stored order.
 void matchMarkers(const MarkerDatabase& database, const SearchContext& context,

@@ -7,6 +7,8 @@
 #include "core/game_bridge.h"
 #include "i18n/format.h"
 #include "i18n/language.h"
+#include "model/note_typing.h"
+#include "model/places.h"
 #include "model/progress_transfer.h"
 #include "model/setting_changes.h"
 
@@ -186,6 +188,31 @@ void nextProgressSlotRow(SettingCommand& command) {
     }
 }
 
+void showPlacesRow(SettingCommand& command) {
+    OverlayModel& state = command.state;
+    flip(state, state.settings.show_places);
+    if (!state.settings.show_places) {
+        state.places.filter = PlaceFilter{};
+    }
+}
+
+bool trackerByValue(const OverlayModel& state, std::u16string& out) {
+    const bool byPlace = state.settings.tracker_by == kTrackerByPlace;
+    return translated(state, byPlace ? "ui.tracker_by_place" : "ui.tracker_by_group", byPlace, out);
+}
+
+void nextTrackerByRow(SettingCommand& command) {
+    Settings& settings = command.state.settings;
+    settings.tracker_by =
+        settings.tracker_by == kTrackerByPlace ? kTrackerByGroup : kTrackerByPlace;
+    saveSettings(command.state);
+}
+
+void markerNotesRow(SettingCommand& command) {
+    flip(command.state, command.state.settings.marker_notes);
+    cancelNote(command.state);
+}
+
 // The import row counts the files waiting ("Import 2 files"); every other label is fixed.
 void importLabel(const OverlayModel& state, std::u16string& label) {
     if (state.importWaiting == 1) {
@@ -226,6 +253,9 @@ const SettingRow kRows[] = {
      [](SettingCommand& c) { exportCurrentSlot(c.state); }},
     {CommandId::ImportProgress, "ui.import_files", [](const OverlayModel& s, std::u16string& out) { return translated(s, "ui.import", s.importWaiting > 0, out); },
      [](SettingCommand& c) { requestImport(c.state); }, CommandId::None, importLabel},
+    {CommandId::ShowPlaces, "ui.progress_by_place", onOff<&Settings::show_places>, showPlacesRow},
+    {CommandId::TrackerBy, "ui.tracker_counts_by", trackerByValue, nextTrackerByRow},
+    {CommandId::MarkerNotes, "ui.notes_on_markers", onOff<&Settings::marker_notes>, markerNotesRow},
 };
 // clang-format on
 

@@ -160,6 +160,7 @@ void OverlayWindow::runThread() {
 bool OverlayWindow::loadData() {
     const std::filesystem::path dataSubfolder = state_.dataFolder / "data";
     state_.markers.progress.backups.enabled = state_.settings.progress_backups;
+    state_.markers.notes.backups.enabled = state_.settings.progress_backups;
     state_.markers.progressSlot = state_.settings.progress_slot;
     state_.markers.loadAll(state_.dataFolder);
     if (state_.markers.progress.restoredFrom) {
@@ -362,6 +363,7 @@ void OverlayWindow::setInteractive(bool on) {
     }
     state_.menuOpen = on;
     state_.searchActive = false;
+    state_.noteActive = false;
     if (bridge_ != nullptr) {
         bridge_->overlayInteractive.store(on);
     }
@@ -381,6 +383,7 @@ WindowEventReply OverlayWindow::windowInput(const WindowEvent& event) {
 void OverlayWindow::restoreClickThrough() {
     state_.menuOpen = false;
     state_.searchActive = false;
+    state_.noteActive = false;
     if (bridge_ != nullptr) {
         bridge_->overlayInteractive.store(false);
     }

@@ -5,6 +5,7 @@
 
 #include "i18n/format.h"
 #include "ui/layers.h"
+#include "model/places.h"
 
 namespace kmap {
 
@@ -34,6 +35,14 @@ void drawStatusBanner(const OverlayModel& state, FrameOutput& out, const PlayerS
                    out.pinHits.size() + out.clusteredPins, counts.collected, counts.total,
                    scratch.menuKey.of(settings.menu_key),
                    scratch.toggleKey.of(settings.overlay_toggle_key), settings.sync_delay_ms);
+    const PlaceFilter& place = state.places.filter;
+    if (place.on) {
+        // The place filter hides markers the player may look for: the banner says so.
+        scratch.line += u"  ·  ";
+        formatWideInto(scratch.detail, kBannerBudget, strings.translate("ui.place_filter_ls"),
+                       placeName(state, place.source, place.place));
+        scratch.line += scratch.detail;
+    }
     const float width = std::min(state.viewWidth - 60.0f, 820.0f);
     const float left = (state.viewWidth - width) / 2.0f;
     const Rect rect{left, 14.0f, left + width, 44.0f};

@@ -7,10 +7,13 @@
 #include "i18n/format.h"
 #include "model/view_geometry.h"
 #include "ui/primitives.h"
+#include "platform/utf.h"
 #include "ui/layers.h"
 #include "ui/menu_panel.h"
 #include "ui/panel_gaps.h"
 #include "ui/hover_label.h"
+#include "ui/pins_layer.h"
+#include "model/places.h"
 #include "ui/text_measure.h"
 
 namespace kmap {
@@ -30,6 +33,9 @@ constexpr float kGuideGap = 8.0f;      // between the guide text and the buttons
 constexpr float kViewMargin = 8.0f;    // kept free between a moved card and the view's edges
 // From a hovered pin's centre, beyond its radius: its highlight ring (7.5) and a gap.
 constexpr float kPinClearance = 12.0f;
+constexpr float kPlaceLineHeight = 20.0f;
+constexpr float kNoteButtonHeight = 30.0f;  // the note button and the gap above it
+constexpr size_t kNoteBudget = 511;         // a note's 200 characters in any script, and the label
 
 // The buttons with the menu, else the key hint, below the guide text.
 float footerHeight(bool menuOpen) {
@@ -126,19 +132,89 @@ void drawKeyHint(const OverlayModel& state, FrameOutput& out, const Rect& card, 
     out.drawList.text(scratch.line, hint, TextStyle::Button, colorOf(kCyan, 0.96f));
 }
 
+// The note of the card's marker as drawn: its text (the typed one while typing, with a caret) and
+// the room it and its button take.
+struct NoteBlock {
+    bool typing = false;
+    bool shown = false;  // a note line is drawn
+    float lineHeight = 0.0f;
+    float height = 0.0f;  // all of it: the button (menu open) and the note line
+};
+
+NoteBlock noteBlock(const OverlayModel& state, FrameOutput& out, MarkerRef selected, float width) {
+    NoteBlock block;
+    block.typing = state.noteActive && state.noteMarker == selected;
+    const std::string* note = state.markers.noteOf(selected);
+    std::u16string& text = out.layerScratch.note;
+    if (block.typing) {
+        text.assign(state.noteText.empty() ? state.strings.translate("ui.typing_note_hint")
+                                           : std::u16string_view(state.noteText));
+        if (!state.noteText.empty()) {
+            text += u'|';
+        }
+    } else if (note != nullptr) {
+        formatWideInto(text, kNoteBudget, state.strings.translate("ui.note_ls"), toWide(*note));
+    }
+    block.shown = block.typing || note != nullptr;
+    if (block.shown) {
+        const auto lines = static_cast<float>(estimatedBodyLines(text, width - 12.0f));
+        block.lineHeight = lines * kBodyLineHeight + 6.0f;
+        block.height += block.lineHeight + 6.0f;
+    }
+    if (state.menuOpen) {
+        block.height += kNoteButtonHeight;
+    }
+    return block;
+}
+
+// The note line under the guide text and, with the menu open, the note button: drawn upwards
+// from `bottom`; the new bottom of the guide text.
+float drawNote(const OverlayModel& state, FrameOutput& out, MarkerRef selected,
+               const NoteBlock& block, float cl, float cr, float bottom) {
+    const StringTable& strings = state.strings;
+    if (state.menuOpen) {
+        const Rect button{cl, bottom - 22.0f, cr, bottom + 2.0f};
+        drawButton(state, out, CommandId::NoteButton, button,
+                   strings.translate(block.typing ? "ui.keep_note_enter"
+                                     : state.markers.noteOf(selected) != nullptr ? "ui.edit_note_e"
+                                                                                 : "ui.add_note_e"),
+                   block.typing, hoveredOver(state, button), kNoteMarkColor);
+        bottom -= kNoteButtonHeight;
+    }
+    if (!block.shown) {
+        return bottom;
+    }
+    DrawList& list = out.drawList;
+    const Rect box{cl, bottom - block.lineHeight, cr, bottom};
+    if (block.typing) {
+        list.fillRoundedRect(box, 5.0f, colorOf(22, 30, 47, 0.96f));
+        list.strokeRoundedRect(box, 5.0f, colorOf(kNoteMarkColor, 1.0f), 1.4f);
+    }
+    list.pushClip(box);
+    list.text(out.layerScratch.note,
+              Rect{cl + 6.0f, box.top + 3.0f, cr - 6.0f, box.top + kGuideLayoutHeight},
+              TextStyle::Body,
+              block.typing && state.noteText.empty() ? colorOf(112, 132, 166, 0.95f)
+                                                     : colorOf(kNoteMarkColor, 1.0f));
+    list.popClip();
+    return box.top - 6.0f;
+}
+
 }  // namespace
 
-float detailCardHeight(bool menuOpen, size_t guideLines) {
+float detailCardHeight(bool menuOpen, size_t guideLines, float extraHeight) {
     const float cap = menuOpen ? kOpenCardHeight : kClosedCardHeight;
     const float lines = static_cast<float>(std::max<size_t>(guideLines, 1));
     return std::min(kGuideOffset + lines * kBodyLineHeight + kGuideGap + footerHeight(menuOpen),
-                    cap);
+                    cap) +
+           extraHeight;
 }
 
-Rect detailCardRect(float viewWidth, bool menuOpen, const Rect& trackerRect, size_t guideLines) {
+Rect detailCardRect(float viewWidth, bool menuOpen, const Rect& trackerRect, size_t guideLines,
+                    float extraHeight) {
     const float width = detailCardWidth(viewWidth);
     Rect card{viewWidth - width - 22.0f, kCardTop, viewWidth - 22.0f,
-              kCardTop + detailCardHeight(menuOpen, guideLines)};
+              kCardTop + detailCardHeight(menuOpen, guideLines, extraHeight)};
     const bool trackerDrawn = trackerRect.right > trackerRect.left;
     // In a view too narrow for both side by side (a small window at a high DPI) the move would
     // put the card beyond the left edge, out of sight and out of reach; it then stays at the
@@ -211,8 +287,14 @@ void drawDetailCard(const OverlayModel& state, FrameOutput& out, const PlayerSta
     const std::u16string& guide =
         hasGuide ? desc : state.strings.translate("ui.no_extra_guide_text_for_this");
     // The guide text runs from 14 DIPs inside the left edge to 14 inside the right one.
-    const size_t guideLines = estimatedBodyLines(guide, detailCardWidth(state.viewWidth) - 28.0f);
-    Rect card = detailCardRect(state.viewWidth, state.menuOpen, out.trackerRect, guideLines);
+    const float textWidth = detailCardWidth(state.viewWidth) - 28.0f;
+    const size_t guideLines = estimatedBodyLines(guide, textWidth);
+    // The place line and the note grow the card by their own height.
+    const float placeHeight = state.settings.show_places ? kPlaceLineHeight : 0.0f;
+    const NoteBlock note =
+        state.settings.marker_notes ? noteBlock(state, out, selected, textWidth) : NoteBlock{};
+    Rect card = detailCardRect(state.viewWidth, state.menuOpen, out.trackerRect, guideLines,
+                               placeHeight + note.height);
     // The pin under the pointer (drawn by now, its label queued) stays in sight beside the card.
     const PointerDisc& pointer = out.layerScratch.pointerDisc;
     if (pointer.shown) {
@@ -250,7 +332,14 @@ void drawDetailCard(const OverlayModel& state, FrameOutput& out, const PlayerSta
               Rect{cl + 34.0f, ct + 16.0f, cr - 24.0f, ct + 38.0f}, TextStyle::Title,
               colorOf(kWhite, 1.0f));
 
-    const float coordsTop = ct + 44.0f;
+    float coordsTop = ct + 44.0f;
+    if (state.settings.show_places) {
+        formatWideInto(scratch.line, kLineBudget, state.strings.translate("ui.place_ls"),
+                       placeName(state, selected.source, marker->placeIndex));
+        list.text(scratch.line, Rect{cl, coordsTop, cr, coordsTop + 18.0f}, TextStyle::Small,
+                  colorOf(kPlaceColor, 0.96f));
+        coordsTop += kPlaceLineHeight;
+    }
     const double x = marker->wx + state.settings.offset_wx;
     const double y = marker->wy + state.settings.offset_wy;
     const std::u16string& stateText =
@@ -269,7 +358,10 @@ void drawDetailCard(const OverlayModel& state, FrameOutput& out, const PlayerSta
     list.line(cl, coordsTop + 22.0f, cr, coordsTop + 22.0f, colorOf(36, 49, 74, 1.0f), 1.0f);
 
     const float guideTop = coordsTop + 30.0f;
-    const float guideBottom = card.bottom - footerHeight(state.menuOpen) - kGuideGap;
+    float guideBottom = card.bottom - footerHeight(state.menuOpen) - kGuideGap;
+    if (state.settings.marker_notes) {
+        guideBottom = drawNote(state, out, selected, note, cl, cr, guideBottom);
+    }
     list.pushClip(Rect{cl, guideTop, cr, guideBottom});
     const float textTop = guideTop - state.cardScroll;
     list.text(guide, Rect{cl, textTop, cr, textTop + kGuideLayoutHeight}, TextStyle::Body,

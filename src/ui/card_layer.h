@@ -13,14 +13,15 @@ namespace kmap {
 // The card's height for a guide text of `guideLines` lines (at least one is counted): the header,
 // title and coordinates (88 DIPs), the text, and the buttons (menu open) or the key hint below
 // it; at most 410 DIPs with the menu open and 310 without, where a longer text scrolls.
-float detailCardHeight(bool menuOpen, size_t guideLines);
+// `extraHeight` (the place line, the note and its button) is added to both.
+float detailCardHeight(bool menuOpen, size_t guideLines, float extraHeight = 0.0f);
 
 // The card's rectangle in a view `viewWidth` wide: clamp(0.21 x width, 320, 390) wide, 22 DIPs
 // from the right edge, from y 58 down detailCardHeight; moved to end 10 DIPs left of a drawn
 // tracker that it would overlap, unless that would put it beyond the view's left edge. The
 // default line count gives the tallest card.
 Rect detailCardRect(float viewWidth, bool menuOpen, const Rect& trackerRect,
-                    size_t guideLines = 1000);
+                    size_t guideLines = 1000, float extraHeight = 0.0f);
 
 // Where `card` is drawn while the pin of `pinRadius` at (pinX, pinY) is hovered: the card itself
 // when it keeps 12 DIPs beyond the radius (the highlight ring and a gap) from the pin's centre,

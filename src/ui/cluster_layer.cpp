@@ -46,6 +46,9 @@ void plainPin(const OverlayModel& state, FrameOutput& out, MarkerRef ref, float 
     }
     drawPin(out.drawList, state.atlasMask, ref.source, state.markers.categoryOf(ref), x, y,
             style.radius, collected, false, style.alpha);
+    if (carriesNoteMark(state, marker)) {
+        drawNoteMark(out.drawList, x, y, style.radius, style.alpha);
+    }
 }
 
 // Which members of a cluster are drawn at their own places.

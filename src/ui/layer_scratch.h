@@ -19,6 +19,8 @@ struct TrackerGroup {
     int32_t iconCategory = -1;  // the group's first visible category with markers
     int32_t done = 0;
     int32_t total = 0;
+    bool place = false;     // a place row (tracker_by=place): groupIndex is the place
+    double distance = 0.0;  // a place row: metres from the tracker's origin
 };
 
 // The tracker's groups in drawing order and their sums.
@@ -82,6 +84,7 @@ struct LayerScratch {
     std::u16string detail;        // a part of it (a distance, a state)
     std::u16string menuText;      // one text of the menu panel at a time
     std::u16string settingLabel;  // a settings row's label composed from a count
+    std::u16string note;          // the detail card's note line
     WideText menuKey;
     WideText toggleKey;
     WideText collectKey;

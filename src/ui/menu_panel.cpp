@@ -230,7 +230,8 @@ void drawList(const OverlayModel& state, FrameOutput& out, const PlayerState& pl
         const MenuRow& row = state.menuRows[static_cast<size_t>(i)];
         if (mouseIn(state, cell) && mouseIn(state, list)) {
             draw.fillRoundedRect(cell, 5.0f, colorOf(28, 40, 64, 0.94f));
-        } else if (row.kind == RowKind::GroupRow || row.kind == RowKind::SettingRow) {
+        } else if (row.kind == RowKind::GroupRow || row.kind == RowKind::SettingRow ||
+                   (row.kind == RowKind::PlaceRow && row.placeIndex == kPlacesHeader)) {
             draw.fillRoundedRect(cell, 5.0f, colorOf(19, 27, 44, 0.85f));
         }
         drawMenuRow(state, out, player, row, cell, list);

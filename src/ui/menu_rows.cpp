@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "model/places.h"
 #include "model/view_geometry.h"
 #include "ui/primitives.h"
 #include "i18n/format.h"
@@ -33,6 +34,14 @@ void appendFormatted(std::u16string& out, const char* format, auto... values) {
     appendAscii(out, buffer);
 }
 
+// " [MG]" or " [GS]" after a name while both sources are shown.
+void appendSourceSuffix(const OverlayModel& state, int32_t source, std::u16string& out) {
+    if (state.settings.source == DataSource::Both) {
+        out += source == kSourceMapGenie ? std::u16string_view(u" [MG]")
+                                         : std::u16string_view(state.strings.translate("ui.gs"));
+    }
+}
+
 void drawGroupRow(const OverlayModel& state, FrameOutput& out, const MenuRow& row,
                   const Rect& cell) {
     const MarkerDatabase& database = state.markers.databaseOf(row.source);
@@ -47,11 +56,7 @@ void drawGroupRow(const OverlayModel& state, FrameOutput& out, const MenuRow& ro
     std::u16string& label = menuTextBuffer(out);
     label.assign(group.expanded ? u"▾ " : u"▸ ");
     label += shownName(group.localName, group.displayName);
-    if (state.settings.source == DataSource::Both) {
-        label += row.source == kSourceMapGenie
-                     ? std::u16string_view(u" [MG]")
-                     : std::u16string_view(state.strings.translate("ui.gs"));
-    }
+    appendSourceSuffix(state, row.source, label);
     list.text(label, Rect{cell.left + 12, cell.top, cell.right - 68, cell.bottom}, TextStyle::Label,
               colorOf(237, 245, 255, 1.0f));
 
@@ -158,6 +163,41 @@ void drawSettingRow(const OverlayModel& state, FrameOutput& out, const MenuRow& 
     draw.text(value, pill, TextStyle::Button, valueColor);
 }
 
+// The Places header, or one place with its collected/total of the shown categories; the place
+// the filter shows is highlighted.
+void drawPlaceRow(const OverlayModel& state, FrameOutput& out, const MenuRow& row,
+                  const Rect& cell) {
+    DrawList& list = out.drawList;
+    if (row.placeIndex == kPlacesHeader) {
+        list.fillRect(Rect{cell.left + 3, cell.top + 5, cell.left + 6, cell.bottom - 5},
+                      colorOf(kPlaceColor, 0.95f));
+        list.text(state.strings.translate("ui.places"),
+                  Rect{cell.left + 12, cell.top, cell.right - 8, cell.bottom}, TextStyle::Label,
+                  colorOf(237, 245, 255, 1.0f));
+        return;
+    }
+    const bool chosen = state.places.filter.names(row.source, row.placeIndex);
+    if (chosen) {
+        list.fillRoundedRect(cell, 5.0f, colorOf(kPlaceColor, 0.22f));
+        list.strokeRoundedRect(cell, 5.0f, colorOf(kPlaceColor, 0.95f), 1.2f);
+    }
+    const ProgressCounts counts = placeCounts(state.places.tally, row.source, row.placeIndex);
+    const bool complete = counts.total > 0 && counts.collected >= counts.total;
+    list.fillCircle(cell.left + 22, (cell.top + cell.bottom) / 2, 4.5f,
+                    colorOf(kPlaceColor, complete ? 0.45f : 1.0f));
+    std::u16string& name = menuTextBuffer(out);
+    name.assign(placeName(state, row.source, row.placeIndex));
+    // With both sources each has its own places, as its own groups: the suffix tells them apart.
+    appendSourceSuffix(state, row.source, name);
+    list.text(name, Rect{cell.left + 34, cell.top, cell.right - 68, cell.bottom}, TextStyle::Small,
+              chosen ? colorOf(kWhite, 1.0f) : colorOf(220, 232, 250, 0.96f));
+    std::u16string& count = menuTextBuffer(out);
+    count.clear();
+    appendFormatted(count, "%d/%d", counts.collected, counts.total);
+    list.text(count, Rect{cell.right - 66, cell.top, cell.right - 4, cell.bottom},
+              TextStyle::Button, complete ? colorOf(kTeal, 1.0f) : colorOf(140, 160, 194, 0.92f));
+}
+
 }  // namespace
 
 std::u16string& menuTextBuffer(FrameOutput& out) {
@@ -178,6 +218,9 @@ void drawMenuRow(const OverlayModel& state, FrameOutput& out, const PlayerState&
             break;
         case RowKind::SettingRow:
             drawSettingRow(state, out, row, cell, list);
+            break;
+        case RowKind::PlaceRow:
+            drawPlaceRow(state, out, row, cell);
             break;
     }
 }

@@ -65,6 +65,9 @@ void drawHovered(const OverlayModel& state, FrameOutput& out, const PinStyle& st
     }
     drawPin(out.drawList, state.atlasMask, state.hovered.source, category, x, y, style.radius,
             isCollected(state, *marker), true, style.alpha);
+    if (carriesNoteMark(state, *marker)) {
+        drawNoteMark(out.drawList, x, y, style.radius, style.alpha);
+    }
     queueHoverLabel(out, hoverLabelText(*marker, category), x, y, style.radius);
 }
 
@@ -89,6 +92,9 @@ void drawPinned(const OverlayModel& state, FrameOutput& out, const PinStyle& sty
                       colorOf(kPink, pulse * 0.35f + 0.25f), 2.2f);
     drawPin(list, state.atlasMask, state.pinned.source, state.markers.categoryOf(state.pinned), x,
             y, style.radius + 3.0f, isCollected(state, *marker), true, 1.0f);
+    if (carriesNoteMark(state, *marker)) {
+        drawNoteMark(list, x, y, style.radius + 3.0f, 1.0f);
+    }
     // Just clicked, it is still under the pointer: the card must not move back over it.
     if (state.hovered == state.pinned) {
         out.layerScratch.pointerDisc = PointerDisc{true, x, y, style.radius + 8.0f};
@@ -254,6 +260,9 @@ void drawSourcePins(const OverlayModel& state, FrameOutput& out, const MarkerDat
                 continue;
             }
         }
+        if (!state.places.filter.passes(source, marker)) {
+            continue;
+        }
         float x = 0.0f;
         float y = 0.0f;
         if (!projectToView(state, marker.wx + settings.offset_wx, marker.wy + settings.offset_wy, x,
@@ -276,6 +285,9 @@ void drawSourcePins(const OverlayModel& state, FrameOutput& out, const MarkerDat
         }
         drawPin(out.drawList, state.atlasMask, source, category, x, y, style.radius, collected,
                 false, style.alpha);
+        if (carriesNoteMark(state, marker)) {
+            drawNoteMark(out.drawList, x, y, style.radius, style.alpha);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/primitives.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "model/view_geometry.h"
@@ -73,6 +74,19 @@ void formatDistance(double metres, std::u16string& out) {
     for (const char* c = buffer; *c != '\0'; ++c) {
         out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*c)));
     }
+}
+
+bool carriesNoteMark(const OverlayModel& state, const Marker& marker) {
+    return state.settings.marker_notes && !state.markers.notes.notes.empty() &&
+           state.markers.notes.find(marker.key) != nullptr;
+}
+
+void drawNoteMark(DrawList& list, float x, float y, float radius, float alpha) {
+    const float markRadius = std::max(radius * 0.34f, 2.5f);
+    const float mx = x + radius * 0.78f;
+    const float my = y - radius * 0.78f;
+    list.fillCircle(mx, my, markRadius + 1.0f, colorOf(12, 18, 32, alpha));
+    list.fillCircle(mx, my, markRadius, colorOf(kNoteMarkColor, alpha));
 }
 
 }  // namespace kmap

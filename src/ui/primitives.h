@@ -32,4 +32,12 @@ std::u16string formatDistance(double metres);
 // The same into `out` (replacing its text), so that a frame can reuse one buffer.
 void formatDistance(double metres, std::u16string& out);
 
+// The colour of the mark on a pin whose marker has a note (marker_notes).
+inline constexpr uint32_t kNoteMarkColor = 0xFFE08A;
+
+// Whether the pin of a marker carries the note mark: marker_notes is on and it has a note.
+bool carriesNoteMark(const OverlayModel& state, const Marker& marker);
+// The small mark at the upper right of a pin of `radius` at (x, y) whose marker has a note.
+void drawNoteMark(DrawList& list, float x, float y, float radius, float alpha);
+
 }  // namespace kmap

@@ -1,11 +1,14 @@
 #include "ui/tracker_layer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "i18n/format.h"
 #include "model/view_geometry.h"
 #include "ui/primitives.h"
 #include "ui/layers.h"
+#include "model/places.h"
 
 namespace kmap {
 
@@ -69,14 +72,24 @@ void orderByProgress(TrackerGroups& out) {
 void drawGroupRow(const OverlayModel& state, FrameOutput& out, const TrackerGroup& entry, float il,
                   float ir, float top) {
     const MarkerDatabase& database = state.markers.databaseOf(entry.source);
-    const Group& group = database.groups[static_cast<size_t>(entry.groupIndex)];
-    const Category& icon = database.categories[static_cast<size_t>(entry.iconCategory)];
     const int32_t left = std::max(entry.total - entry.done, 0);
     const bool complete = left == 0;
     DrawList& list = out.drawList;
-    drawPin(list, state.atlasMask, entry.source, &icon, il + 8.0f, top + 11.0f, 7.0f, false, false,
-            complete ? 0.45f : 1.0f);
-    list.text(shownName(group.localName, group.displayName),
+    uint32_t barColor = kPlaceColor;
+    if (entry.place) {
+        list.fillCircle(il + 8.0f, top + 11.0f, 5.0f,
+                        colorOf(kPlaceColor, complete ? 0.45f : 1.0f));
+    } else {
+        const Group& group = database.groups[static_cast<size_t>(entry.groupIndex)];
+        const Category& icon = database.categories[static_cast<size_t>(entry.iconCategory)];
+        drawPin(list, state.atlasMask, entry.source, &icon, il + 8.0f, top + 11.0f, 7.0f, false,
+                false, complete ? 0.45f : 1.0f);
+        barColor = group.color;
+    }
+    list.text(entry.place
+                  ? placeName(state, entry.source, entry.groupIndex)
+                  : shownName(database.groups[static_cast<size_t>(entry.groupIndex)].localName,
+                              database.groups[static_cast<size_t>(entry.groupIndex)].displayName),
               Rect{il + 22.0f, top, ir - 108.0f, top + 20.0f}, TextStyle::Small,
               complete ? colorOf(124, 140, 168, 0.92f) : colorOf(232, 241, 255, 1.0f), kTextClip);
     std::u16string& count = out.layerScratch.line;
@@ -94,7 +107,7 @@ void drawGroupRow(const OverlayModel& state, FrameOutput& out, const TrackerGrou
     if (fraction > 0.0f) {
         const float barRight = barLeft + (ir - barLeft) * std::min(fraction, 1.0f);
         list.fillRect(Rect{barLeft, top + 20.0f, barRight, top + 22.0f},
-                      colorOf(complete ? kTeal : group.color, 0.95f));
+                      colorOf(complete ? kTeal : barColor, 0.95f));
     }
 }
 
@@ -111,6 +124,58 @@ void collectTrackerGroups(const MarkerStore& markers, DataSource source, Tracker
         collectDatabase(markers.databaseOf(kSourceMapGenie), out);
     }
     orderByProgress(out);
+}
+
+void collectTrackerPlaces(const OverlayModel& state, TrackerGroups& out) {
+    out.groups.clear();
+    out.done = 0;
+    out.total = 0;
+    const PlaceState& places = state.places;
+    for (const int32_t source : {kSourceGamersky, kSourceMapGenie}) {
+        const MarkerDatabase& database = state.markers.databaseOf(source);
+        const DataSource shown = state.settings.source;
+        const bool taken = source == kSourceMapGenie
+                               ? shown == DataSource::MapGenie || shown == DataSource::Both
+                               : shown == DataSource::Gamersky || shown == DataSource::Both;
+        if (!taken || !database.loaded) {
+            continue;
+        }
+        const auto regions = static_cast<int32_t>(database.regions.size());
+        for (int32_t place = 0; place <= regions; ++place) {
+            const int32_t index = place == regions ? kElsewhere : place;
+            const ProgressCounts counts = placeCounts(places.tally, source, index);
+            if (counts.total <= 0) {
+                continue;
+            }
+            TrackerGroup entry;
+            entry.source = source;
+            entry.groupIndex = index;
+            entry.place = true;
+            entry.total = counts.total;
+            entry.done = std::min(counts.collected, counts.total);
+            if (index == kElsewhere) {
+                entry.distance = std::numeric_limits<double>::infinity();
+            } else {
+                const Region& region = database.regions[static_cast<size_t>(index)];
+                entry.distance = std::hypot(region.wx + state.settings.offset_wx - places.originX,
+                                            region.wy + state.settings.offset_wy - places.originY);
+            }
+            out.groups.push_back(entry);
+            out.done += entry.done;
+            out.total += entry.total;
+        }
+    }
+    // An insertion sort: stable, in place (std::stable_sort takes a buffer each frame), and
+    // there are a few dozen places.
+    std::vector<TrackerGroup>& rows = out.groups;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const TrackerGroup moving = rows[i];
+        size_t j = i;
+        for (; j > 0 && moving.distance < rows[j - 1].distance; --j) {
+            rows[j] = rows[j - 1];
+        }
+        rows[j] = moving;
+    }
 }
 
 TrackerLayout trackerLayout(float width, float height, const Settings& settings,
@@ -139,7 +204,11 @@ TrackerLayout trackerLayout(float width, float height, const Settings& settings,
 
 void drawTracker(const OverlayModel& state, FrameOutput& out) {
     TrackerGroups& groups = out.layerScratch.tracker;
-    collectTrackerGroups(state.markers, state.settings.source, groups);
+    if (state.settings.tracker_by == kTrackerByPlace) {
+        collectTrackerPlaces(state, groups);
+    } else {
+        collectTrackerGroups(state.markers, state.settings.source, groups);
+    }
     if (groups.groups.empty()) {
         return;
     }
@@ -176,7 +245,10 @@ void drawTracker(const OverlayModel& state, FrameOutput& out) {
     if (layout.more) {
         const float top = y + 46.0f + kTrackerRowHeight * static_cast<float>(layout.shown);
         std::u16string& more = out.layerScratch.line;
-        formatWideInto(more, kTextBudget, state.strings.translate("ui.d_more_groups_see_filters"),
+        formatWideInto(more, kTextBudget,
+                       state.strings.translate(state.settings.tracker_by == kTrackerByPlace
+                                                   ? "ui.d_more_places_see_filters"
+                                                   : "ui.d_more_groups_see_filters"),
                        static_cast<int32_t>(groups.groups.size()) - layout.shown);
         list.text(more, Rect{il, top, ir, top + 22.0f}, TextStyle::Button,
                   colorOf(143, 165, 200, 0.95f));

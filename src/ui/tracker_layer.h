@@ -10,6 +10,7 @@
 #include "data/settings.h"
 #include "ui/draw_list.h"
 #include "ui/layer_scratch.h"
+#include "ui/overlay_state.h"
 
 namespace kmap {
 
@@ -21,6 +22,12 @@ inline constexpr float kTrackerRowHeight = 24.0f;
 // at); then ordered in progress, not started, complete, keeping the collected order within each
 // class. Fills `out`, reusing its storage.
 void collectTrackerGroups(const MarkerStore& markers, DataSource source, TrackerGroups& out);
+
+// With tracker_by=place: the places of the loaded databases that `source` takes with markers
+// of visible categories (their counts as updatePlaceTally left them), nearest to the places'
+// origin first (a region by the mean position of its markers), each source's Elsewhere last.
+// Fills `out`, reusing its storage.
+void collectTrackerPlaces(const OverlayModel& state, TrackerGroups& out);
 
 struct TrackerLayout {
     int32_t maxRows = 0;  // rows that fit the view's height, 1..12

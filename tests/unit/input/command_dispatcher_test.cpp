@@ -89,6 +89,9 @@ TEST_F(Commands, EverySettingCommandChangesItsValueAndSavesTheFile) {
         {59, [](const Settings& s) { return s.cluster_pins; }, nullptr},
         {61, [](const Settings& s) { return s.route_stops == 7; }, nullptr},
         {62, [](const Settings& s) { return s.route_stops == 9; }, nullptr},
+        {63, [](const Settings& s) { return s.show_places; }, nullptr},
+        {64, [](const Settings& s) { return s.tracker_by == kTrackerByPlace; }, nullptr},
+        {65, [](const Settings& s) { return s.marker_notes; }, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -110,6 +113,8 @@ TEST_F(Commands, EverySettingCommandChangesItsValueAndSavesTheFile) {
         s.minimap_blips = 0;
         s.cluster_pins = false;
         s.route_stops = 8;
+        s.show_places = s.marker_notes = false;
+        s.tracker_by = kTrackerByGroup;
         state->toastText.clear();
         run(c.id);
         EXPECT_TRUE(c.changed(s)) << "in memory";
@@ -124,7 +129,7 @@ TEST_F(Commands, IdsOutsideTheTableDoNothing) {
     state->pinned = pin(10, 10);
     const std::string before = state->settings.serialize();
     for (int32_t id :
-         {-1, 0, 6, 7, 8, 9, 17, 18, 19, 27, 28, 29, 34, 35, 36, 37, 38, 39, 63, 64, 1000}) {
+         {-1, 0, 6, 7, 8, 9, 17, 18, 19, 27, 28, 29, 34, 35, 36, 37, 38, 39, 67, 68, 1000}) {
         run(id);
     }
     EXPECT_EQ(state->settings.serialize(), before);

@@ -79,5 +79,46 @@ TEST(DrawListFingerprint, BothSettingsOffDrawTheFramesOfBefore) {
     EXPECT_EQ(closedMap, 11452993353049866366ull);
 }
 
+// With show_places, tracker_by and marker_notes at their defaults, markers that belong to places
+// and carry notes draw the frames of the build before places and notes existed: the open map
+// with the menu's Filters tab and a pinned card, and the Search tab with results.
+TEST(DrawListFingerprint, PlacesAndNotesAtTheirDefaultsDrawTheFramesOfBefore) {
+    auto state = crowdedMap();
+    for (int32_t source : {kSourceGamersky, kSourceMapGenie}) {
+        MarkerDatabase& database = state->markers.databaseOf(source);
+        test::addGroup(*state, source, u"Banks", 0x33AA77, {0, 1});
+        for (const char16_t* name : {u"Pinecrest", u"Harbour"}) {
+            Region region;
+            region.displayName = name;
+            database.regions.push_back(region);
+        }
+        for (size_t i = 0; i < database.markers.size(); ++i) {
+            database.markers[i].placeIndex = static_cast<int32_t>(i % 3) - 1;
+        }
+    }
+    // Notes on the pinned marker, a drawn pin and a marker the data no longer holds, each
+    // holding the search's query.
+    for (const std::string& key :
+         {markerKey(kSourceMapGenie, 41), markerKey(kSourceGamersky, 3), std::string("mg:99999")}) {
+        ASSERT_TRUE(state->markers.notes.set(key, "vault key under the mat"));
+    }
+    state->markers.indexNotes();
+    const PlayerState player = test::playerAt(420.0, 260.0);
+    state->menuOpen = true;
+    drawFrame(*state, player, 1920.0f, 1080.0f);
+    test::expandPins(state->drawList);
+    const uint64_t filters = fingerprint(state->drawList);
+
+    state->menuTab = MenuTab::Search;
+    state->searchText = u"vault";
+    state->searchDirty = true;
+    drawFrame(*state, player, 1920.0f, 1080.0f);
+    test::expandPins(state->drawList);
+    const uint64_t search = fingerprint(state->drawList);
+
+    EXPECT_EQ(filters, 11178408812936027829ull);
+    EXPECT_EQ(search, 5501580632543836583ull);
+}
+
 }  // namespace
 }  // namespace kmap
