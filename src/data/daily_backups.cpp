@@ -46,6 +46,14 @@ std::string dateText(platform::CalendarDate date) {
     return buffer;
 }
 
+void DailyBackups::keepFor(const std::filesystem::path& newFolder, std::string newStem,
+                           std::string newExtension) {
+    folder = newFolder;
+    stem = std::move(newStem);
+    extension = std::move(newExtension);
+    handledDay_.reset();
+}
+
 std::string DailyBackups::fileName(platform::CalendarDate date) const {
     return stem + "-" + dateText(date) + extension;
 }

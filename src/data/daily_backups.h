@@ -50,6 +50,12 @@ public:
 
     bool active() const { return enabled && !folder.empty() && !stem.empty(); }
 
+    // Points the backups at another kept file (another progress slot): the day's decision
+    // starts afresh for its name, while a copy still owed for the earlier file keeps its own
+    // path and is still written.
+    void keepFor(const std::filesystem::path& newFolder, std::string newStem,
+                 std::string newExtension);
+
     // The name of the day's backup: "<stem>-YYYY-MM-DD<extension>".
     std::string fileName(platform::CalendarDate date) const;
     // The day a name of exactly that form stands for; nothing for any other name.

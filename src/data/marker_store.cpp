@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <system_error>
 
 #include "core/log.h"
 #include "data/json.h"
@@ -59,12 +60,74 @@ MarkerStore::MarkerStore()
     databases[1].source = kSourceMapGenie;
 }
 
+std::string progressFileName(int32_t slot) {
+    if (slot < 2 || slot > kProgressSlots) {
+        return "progress.json";
+    }
+    return "progress-" + std::to_string(slot) + ".json";
+}
+
+void MarkerStore::bindProgressSlot(const std::filesystem::path& folder, int32_t slot) {
+    progressSlot = slot >= 1 && slot <= kProgressSlots ? slot : 1;
+    progress.path = folder / progressFileName(progressSlot);
+    progress.backups.keepFor(
+        folder / "backups",
+        progressSlot == 1 ? "progress" : "progress-" + std::to_string(progressSlot), ".json");
+}
+
+SlotSwitch MarkerStore::switchProgressSlot(const std::filesystem::path& folder, int32_t slot) {
+    SlotSwitch result;
+    if (progressSave.owed() && !saveProgress()) {
+        return result;
+    }
+    bindProgressSlot(folder, slot);
+    progress.collected.clear();
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(progress.path, ec);
+    const bool loaded = progress.loadOrRestore(progress.path);
+    result.unreadable = existed && !loaded && !progress.restoredFrom;
+    recountCollected();
+    result.switched = true;
+    return result;
+}
+
+void MarkerStore::recountCollected() {
+    for (MarkerDatabase& db : databases) {
+        for (Category& category : db.categories) {
+            category.collected = 0;
+        }
+        if (progress.collected.empty()) {
+            continue;
+        }
+        for (const Marker& m : db.markers) {
+            if (m.categoryIndex >= 0 &&
+                static_cast<size_t>(m.categoryIndex) < db.categories.size() &&
+                progress.collected.count(m.key) != 0) {
+                ++db.categories[static_cast<size_t>(m.categoryIndex)].collected;
+            }
+        }
+    }
+}
+
+int32_t MarkerStore::mergeCollected(const std::vector<std::string>& keys) {
+    buildKeyIndex();
+    int32_t added = 0;
+    for (const std::string& key : keys) {
+        if (!progress.collected.insert(key).second) {
+            continue;
+        }
+        ++added;
+        const auto it = keyIndex.find(key);
+        if (it != keyIndex.end()) {
+            countCollected(it->second);
+        }
+    }
+    return added;
+}
+
 bool MarkerStore::loadAll(const std::filesystem::path& folder) {
     keyIndex.clear();
-    progress.path = folder / "progress.json";
-    progress.backups.folder = folder / "backups";
-    progress.backups.stem = "progress";
-    progress.backups.extension = ".json";
+    bindProgressSlot(folder, progressSlot);
     (void)progress.loadOrRestore(progress.path);
     const std::filesystem::path data = folder / "data";
     const bool gamersky =
@@ -161,6 +224,14 @@ Category* MarkerStore::categoryOfMarker(const Marker& marker) {
     return &db.categories[static_cast<size_t>(marker.categoryIndex)];
 }
 
+void MarkerStore::countCollected(MarkerRef ref) {
+    if (const Marker* found = marker(ref)) {
+        if (Category* category = categoryOfMarker(*found)) {
+            ++category->collected;
+        }
+    }
+}
+
 void MarkerStore::buildKeyIndex() {
     if (!keyIndex.empty()) {
         return;
@@ -205,11 +276,7 @@ int32_t MarkerStore::markCollected(const std::vector<std::string>& keys, bool sa
         if (it == keyIndex.end() || !progress.collected.insert(key).second) {
             continue;
         }
-        if (const Marker* found = marker(it->second)) {
-            if (Category* category = categoryOfMarker(*found)) {
-                ++category->collected;
-            }
-        }
+        countCollected(it->second);
         ++added;
     }
     if (added > 0 && save) {

@@ -37,6 +37,19 @@ struct ProgressCounts {
     int32_t total = 0;
 };
 
+inline constexpr int32_t kProgressSlots = 4;
+
+// The progress file of a slot: "progress.json" for slot 1 (the file of every earlier version),
+// "progress-N.json" for slots 2..4. A slot out of range is taken as 1.
+std::string progressFileName(int32_t slot);
+
+// What switching the progress slot did.
+struct SlotSwitch {
+    bool switched = false;    // false: the current slot's changes could not be saved, no switch
+    bool unreadable = false;  // the new slot's file exists but gave nothing (kept, set aside
+                              // before its first save); the slot starts empty
+};
+
 struct MarkerStore {
     std::array<MarkerDatabase, 2> databases;  // index 0 Gamersky, 1 MapGenie
     ProgressStore progress;
@@ -44,15 +57,34 @@ struct MarkerStore {
     // tried again (the overlay's frame calls retryIfDue), and the player is told.
     PendingSave progressSave;
     std::unordered_map<std::string, MarkerRef> keyIndex;  // empty until first needed
+    int32_t progressSlot = 1;                             // the slot progress.path belongs to
 
     MarkerStore();
 
-    // Sets the progress path to folder/"progress.json" and its backups to folder/"backups"
-    // (progress.backups.enabled is left as the caller set it) and reads it, restoring the
-    // newest usable backup when the file gives no list (ProgressStore::loadOrRestore); then
-    // loads folder/"data"/"gamersky.json" and folder/"data"/"mapgenie.json". True when at least
-    // one data file loaded.
+    // Sets the progress path to folder/progressFileName(progressSlot) and its backups to
+    // folder/"backups" (progress.backups.enabled is left as the caller set it) and reads it,
+    // restoring the newest usable backup when the file gives no list
+    // (ProgressStore::loadOrRestore); then loads folder/"data"/"gamersky.json" and
+    // folder/"data"/"mapgenie.json". True when at least one data file loaded.
     bool loadAll(const std::filesystem::path& folder);
+
+    // Points the progress store at the slot's file and its own daily backups
+    // ("backups/progress-N-YYYY-MM-DD.json" for slots 2..4), without reading anything.
+    void bindProgressSlot(const std::filesystem::path& folder, int32_t slot);
+
+    // Writes the current slot's owed save first (progressSave; when it fails again nothing else
+    // happens, so no change of a slot is ever dropped or written into another slot's file), then
+    // reads the slot's file as loadAll does (an unreadable one is never overwritten: ProgressStore
+    // sets it aside before the first save) and recounts every category. Overlay thread.
+    SlotSwitch switchProgressSlot(const std::filesystem::path& folder, int32_t slot);
+
+    // Sets every category's collected count from the set (after the set was replaced).
+    void recountCollected();
+
+    // Adds every key to the set (union: nothing is removed), known to the loaded data or not,
+    // keeping the category counts; does not save (the caller saves through saveProgress). The
+    // number of keys newly added.
+    int32_t mergeCollected(const std::vector<std::string>& keys);
 
     // Clears every MapGenie local text, then applies dataFolder/("markers." + code + ".json").
     // False, without a message, when the code is empty, is not a plain language code (letters,
@@ -116,6 +148,8 @@ struct MarkerStore {
 
 private:
     Category* categoryOfMarker(const Marker& marker);
+    // One more collected marker in the category of `ref`'s marker.
+    void countCollected(MarkerRef ref);
 };
 
 }  // namespace kmap

@@ -56,6 +56,7 @@ struct Settings {
     bool layered_direct2d{};  // the layered presentation drawn by Direct2D, not the CPU
     bool cluster_pins{};      // crowded pins drawn as one cluster disc
     int32_t route_stops{};    // how many nearest uncollected markers a route visits
+    int32_t progress_slot{};  // 1: progress.json, 2..4: progress-N.json
 
     // [calibration]
     double offset_wx{};  // world metres

@@ -149,6 +149,7 @@ constexpr SettingKey kSettingKeys[] = {
     flag(Overlay, "layered_direct2d", &Settings::layered_direct2d, false).onlyWhenSet(),
     flag(Overlay, "cluster_pins", &Settings::cluster_pins, false).onlyWhenSet(),
     integer(Overlay, "route_stops", &Settings::route_stops, 8).clamped(2, 25).onlyWhenSet(),
+    integer(Overlay, "progress_slot", &Settings::progress_slot, 1).clamped(1, 4).onlyWhenSet(),
 
     real(Calibration, "offset_wx", &Settings::offset_wx, 0.0, "%.2f").clamped(-500, 500),
     real(Calibration, "offset_wy", &Settings::offset_wy, 0.0, "%.2f").clamped(-500, 500),

@@ -11,7 +11,7 @@ struct BuiltinText {
     const char16_t* text;  // UTF-16
 };
 
-inline constexpr size_t kBuiltinEnglishCount = 117;
+inline constexpr size_t kBuiltinEnglishCount = 131;
 
 // In ascending key order, each key once.
 extern const BuiltinText builtinEnglish[kBuiltinEnglishCount];

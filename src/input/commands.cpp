@@ -12,6 +12,7 @@
 #include "platform/utf.h"
 #include "ui/frame.h"
 #include "ui/interface_language.h"
+#include "ui/progress_transfer.h"
 #include "ui/search.h"
 #include "ui/toast.h"
 
@@ -273,6 +274,20 @@ void OverlayInput::runCommand(OverlayState& state, GameBridge& bridge, const Pla
                 std::clamp(settings.route_stops + (id == CommandId::RouteStopsUp ? 1 : -1),
                            kRouteStopsMin, kRouteStopsMax);
             saveSettings(state);
+            break;
+        case CommandId::ProgressSlot: {
+            const int32_t next = markers.progressSlot % kProgressSlots + 1;
+            if (switchProgressSlot(state, next)) {
+                settings.progress_slot = next;
+                saveSettings(state);
+            }
+            break;
+        }
+        case CommandId::ExportProgress:
+            exportCurrentSlot(state);
+            break;
+        case CommandId::ImportProgress:
+            requestImport(state);
             break;
         default:
             if (id >= CommandId::SearchTag0 && id <= CommandId::SearchTag4) {

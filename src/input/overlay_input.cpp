@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "ui/frame.h"
 #include "ui/menu_panel.h"
@@ -59,6 +60,27 @@ void listClusterInSearch(OverlayState& state, int32_t index) {
     state.selectedRow = 0;
 }
 
+// What a key is bound to outside the menu: the polled key (none for Tab, which only the
+// callback reports) and the action whose cool-downs keep one press from acting twice.
+struct KeyBinding {
+    int polledKey;  // OverlayInput::PolledKey, or -1
+    uint32_t code;
+    KeyAction action;
+};
+
+std::array<KeyBinding, 8> keyBindingsOf(const Settings& settings) {
+    return {{
+        {OverlayInput::MenuKey, settings.menuKeyCode, MenuAction},
+        {OverlayInput::ToggleKey, settings.overlayToggleKeyCode, ToggleAction},
+        {OverlayInput::CollectKey, settings.quickCollectKeyCode, CollectAction},
+        {OverlayInput::TeleportKey, settings.quickTeleportKeyCode, TeleportAction},
+        {OverlayInput::DelayDownKey, kKeyOpenBracket, DelayAction},
+        {OverlayInput::DelayUpKey, kKeyCloseBracket, DelayAction},
+        {OverlayInput::RouteKey, settings.routeKeyCode, RouteAction},
+        {-1, kKeyTab, SourceAction},
+    }};
+}
+
 }  // namespace
 
 MarkerRef pickPin(const OverlayState& state, float x, float y, float radius, MarkerRef previous) {
@@ -88,8 +110,8 @@ MarkerRef pickPin(const OverlayState& state, float x, float y, float radius, Mar
 
 void KeyCooldowns::step(double dt) {
     for (size_t i = 0; i < left.size(); ++i) {
-        if (fresh[i]) {
-            fresh[i] = false;
+        if (skipped[i] > 0) {
+            --skipped[i];
         } else {
             left[i] = std::max(left[i] - dt, 0.0);
         }
@@ -100,8 +122,11 @@ void OverlayInput::frame(OverlayState& state, GameBridge& bridge, const PlayerSt
                          void* gameWindow, float dpi, double dt) {
     state.clockSeconds += dt;
     state.toastTimeLeft = std::max(state.toastTimeLeft - dt, 0.0);
+    // A key's character message comes in the same pump as the key's own.
+    skipNextChar = false;
     cooldowns.step(dt);
     flagCooldowns.step(dt);
+    windowCooldowns.step(dt);
     takeBridgeFlags(state, bridge, player);
 
     const bool foreground = services->foregroundInProcess();
@@ -120,6 +145,9 @@ void OverlayInput::frame(OverlayState& state, GameBridge& bridge, const PlayerSt
 
     if (foreground && !state.menuOpen) {
         pollKeys(state, bridge, player);
+    } else if (foreground) {
+        // A key still held when the menu closes is no new press.
+        followKeys(state.settings);
     } else {
         latches.fill(false);
     }
@@ -153,7 +181,7 @@ void OverlayInput::takeBridgeFlags(OverlayState& state, GameBridge& bridge,
     if (bridge.routeKeyPressed.exchange(false) && !state.menuOpen && take(RouteAction)) {
         toggleRoute(state, player);
     }
-    if (bridge.tabPressed.exchange(false) && mapReady(state)) {
+    if (bridge.tabPressed.exchange(false) && mapReady(state) && take(SourceAction)) {
         runCommand(state, bridge, player, nextSourceCommand(state));
     }
     const int32_t steps = bridge.syncDelaySteps.exchange(0);
@@ -212,11 +240,36 @@ bool OverlayInput::pressed(PolledKey key, uint32_t code) {
     return press;
 }
 
+void OverlayInput::followKeys(const Settings& settings) {
+    for (const KeyBinding& binding : keyBindingsOf(settings)) {
+        if (binding.polledKey >= 0) {
+            pressed(static_cast<PolledKey>(binding.polledKey), binding.code);
+        }
+    }
+}
+
+bool OverlayInput::takeWindowPress(const Settings& settings, uint32_t virtualKey) {
+    bool callbackTookIt = false;
+    for (const KeyBinding& binding : keyBindingsOf(settings)) {
+        if (binding.code == 0 || binding.code != virtualKey) {
+            continue;
+        }
+        callbackTookIt = callbackTookIt || !cooldowns.ready(binding.action);
+        // The message comes in the pump, before the frame's clock step: cover the next frame.
+        flagCooldowns.start(binding.action, 2);
+        windowCooldowns.start(binding.action, 2);
+        if (binding.polledKey >= 0) {
+            latches[static_cast<size_t>(binding.polledKey)] = true;
+        }
+    }
+    return !callbackTookIt;
+}
+
 void OverlayInput::pollKeys(OverlayState& state, GameBridge& bridge, const PlayerState& player) {
     const Settings& settings = state.settings;
-    // A press within the cool-down of a callback press is that press again.
+    // A press within the cool-down of a callback or window press is that press again.
     auto ready = [&](Action action) {
-        if (!cooldowns.ready(action)) {
+        if (!cooldowns.ready(action) || !windowCooldowns.ready(action)) {
             return false;
         }
         flagCooldowns.start(action);
@@ -360,11 +413,19 @@ void OverlayInput::pasteClipboard(OverlayState& state) {
 
 void OverlayInput::keyDown(OverlayState& state, GameBridge& bridge, const PlayerState& player,
                            uint32_t virtualKey) {
+    // Every key the open menu gets is its own, also one typed into the search box: the same
+    // press must not reach the game-side paths once the menu has closed.
+    const bool newPress = takeWindowPress(state.settings, virtualKey);
+    skipNextChar = true;
     if (state.searchActive) {
         if (virtualKey == kKeyEscape) {
             state.searchActive = false;
         } else if (virtualKey == kKeyEnter) {
             state.searchActive = false;
+            // Text typed in the same batch of messages has not been searched yet.
+            if (state.searchDirty && state.menuTab == MenuTab::Search) {
+                buildMenuRows(state, player);
+            }
             if (!state.searchResults.empty()) {
                 activateRow(state, bridge, player, 0, false);
             }
@@ -375,8 +436,13 @@ void OverlayInput::keyDown(OverlayState& state, GameBridge& bridge, const Player
             }
         } else if (virtualKey == kKeyV && services->controlHeld()) {
             pasteClipboard(state);
+        } else {
+            skipNextChar = false;  // typed into the box
         }
         return;
+    }
+    if (!newPress) {
+        return;  // the host's callback acted on this press already
     }
     const Settings& settings = state.settings;
     if (virtualKey == kKeyEscape ||
@@ -401,6 +467,8 @@ void OverlayInput::keyDown(OverlayState& state, GameBridge& bridge, const Player
         adjustSyncDelay(state, -1);
     } else if (virtualKey == kKeyCloseBracket) {
         adjustSyncDelay(state, 1);
+    } else {
+        skipNextChar = false;
     }
 }
 
@@ -425,6 +493,11 @@ WindowEventReply OverlayInput::handleEvent(OverlayState& state, GameBridge* brid
             break;
     }
     if (!state.menuOpen) {
+        // A key message still queued from the open menu (the callback closed it first) is the
+        // same press the other paths saw.
+        if (event.kind == WindowEventKind::KeyDown) {
+            takeWindowPress(state.settings, event.virtualKey);
+        }
         return reply;
     }
     switch (event.kind) {
@@ -446,7 +519,10 @@ WindowEventReply OverlayInput::handleEvent(OverlayState& state, GameBridge* brid
             wheel(state, x, y, static_cast<float>(event.wheelDelta));
             break;
         case WindowEventKind::Char:
-            charInput(state, event.codeUnit);
+            // The character of a key the menu acted on ('/' opening the search box) is no text.
+            if (!std::exchange(skipNextChar, false)) {
+                charInput(state, event.codeUnit);
+            }
             break;
         case WindowEventKind::MouseDown:
             if (bridge != nullptr) {

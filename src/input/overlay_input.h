@@ -4,10 +4,12 @@
 // the overlay window's messages while the menu is open, and the command dispatcher they all
 // end in. Overlay thread only. Positions are DIPs of the overlay.
 //
-// A key press can reach the overlay twice: through the host's keyboard callback (a bridge flag)
-// and through polling of the physical key state. A press taken on one path starts a short
-// cool-down for its action on the other path, so that the same press seen there does not act a
-// second time; the latches make a key held down act once.
+// A key press can reach the overlay on three paths: the host's keyboard callback (a bridge
+// flag), polling of the physical key state, and, while the menu is open, the overlay window's
+// key message. A press taken on one path starts a short cool-down for its action on the others,
+// so that the same press seen there does not act a second time; the latches make a key held
+// down act once. A key message the open menu takes is that key's press for polling and for the
+// callback too, and the character message that follows a key it acted on is not typed.
 
 #include <array>
 #include <cstdint>
@@ -59,16 +61,20 @@ enum KeyAction : size_t {
     CollectAction,
     TeleportAction,
     DelayAction,
-    RouteAction
+    RouteAction,
+    SourceAction  // Tab: the next data source
 };
 
 struct KeyCooldowns {
-    std::array<double, 6> left{};  // by KeyAction, seconds
-    std::array<bool, 6> fresh{};   // started since the last clock step: that step skips it
+    std::array<double, 7> left{};      // by KeyAction, seconds
+    std::array<uint8_t, 7> skipped{};  // clock steps still to skip since the start
 
-    void start(KeyAction action) {
+    // `steps`: how many clock steps leave the cool-down untouched. One covers the frame after
+    // a press taken in a frame's input step; a press taken in the message pump, before the
+    // frame's own step, needs two to cover the next frame as well.
+    void start(KeyAction action, uint8_t steps = 1) {
         left[action] = kKeyCooldownSeconds;
-        fresh[action] = true;
+        skipped[action] = steps;
     }
     bool ready(KeyAction action) const { return left[action] <= 0.0; }
     void step(double dt);
@@ -103,8 +109,12 @@ struct OverlayInput {
     float lastCursorX = 0.0f;  // the map cursor's world position, previous frame
     float lastCursorY = 0.0f;
     std::array<bool, 7> latches{};  // by PolledKey
-    KeyCooldowns cooldowns;         // against polling, started by callback presses
-    KeyCooldowns flagCooldowns;     // against the callback, started by polled presses
+    KeyCooldowns cooldowns;         // against polling and the window, started by callback presses
+    KeyCooldowns flagCooldowns;     // against the callback, started by polled and window presses
+    // Against polling, started by window presses: under Wine the key state that polling reads
+    // can show a key down only after its message reached the window.
+    KeyCooldowns windowCooldowns;
+    bool skipNextChar = false;  // the open menu acted on the key of the next Char message
 
     // Once per frame before drawing (it also keeps the route up to date). `gameWindow` may be
     // null; `dpi` is the overlay's.
@@ -155,6 +165,11 @@ private:
     void pollKeys(OverlayState& state, GameBridge& bridge, const PlayerState& player);
     // The key went down since the last poll (and the latch now follows it).
     bool pressed(PolledKey key, uint32_t code);
+    // Latches follow the keys without acting (the open menu takes the keys).
+    void followKeys(const Settings& settings);
+    // A key message of the open menu: the key's press for polling and the callback. False when
+    // the callback already acted on this press.
+    bool takeWindowPress(const Settings& settings, uint32_t virtualKey);
     void pasteClipboard(OverlayState& state);
 };
 

@@ -46,6 +46,32 @@ bool createD3dDevice(OverlayShell& shell) {
     return false;
 }
 
+// WS_EX_TRANSPARENT passes the mouse to the windows beneath only for a layered window: a
+// window that is not layered takes every click on its rectangle. Layered attributes at full
+// opacity keep the composed content shown as it is.
+void makeLayeredAtFullOpacity(HWND window) {
+    if (window == nullptr) {
+        return;
+    }
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    if ((style & WS_EX_LAYERED) == 0) {
+        SetWindowLongPtrW(window, GWL_EXSTYLE, style | WS_EX_LAYERED);
+    }
+    if (!SetLayeredWindowAttributes(window, 0, 255, LWA_ALPHA)) {
+        logFailedCall("SetLayeredWindowAttributes", static_cast<long>(GetLastError()));
+    }
+}
+
+// The layered presentation draws with UpdateLayeredWindow, which refuses a window with layered
+// attributes (left by a composition presentation before a rebuild): taking the style off
+// drops them, and the layered presentation puts the style back.
+void clearLayeredAttributes(HWND window) {
+    if (window != nullptr && GetLayeredWindowAttributes(window, nullptr, nullptr, nullptr)) {
+        const LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE);
+        SetWindowLongPtrW(window, GWL_EXSTYLE, style & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+    }
+}
+
 // The composition swap chain, its frame-latency object and the DirectComposition tree.
 // False when this system offers no composition presentation.
 bool createComposition(OverlayShell& shell, IDXGIFactory2* factory) {
@@ -227,8 +253,10 @@ bool shell::createDevice(OverlayShell& shell, int width, int height,
     }
     if (createComposition(shell, factory)) {
         shell.presentation = Presentation::Composition;
+        makeLayeredAtFullOpacity(static_cast<HWND>(shell.window));
     } else {
         dropComposition(shell);
+        clearLayeredAttributes(static_cast<HWND>(shell.window));
         shell.presentation = Presentation::Layered;
         if (!shell.layeredDirect2d) {
             // The CPU renderer draws the layered frames: the device was needed only to ask

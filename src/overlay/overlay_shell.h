@@ -35,6 +35,9 @@ struct TopLevelWindow {
 // What placing the overlay over the game window needs to know, sampled once per frame.
 struct GameWindowSample {
     bool foregroundInProcess = false;  // the foreground window belongs to this process
+    // No window is in the foreground: a switch is under way (the foreground handed from the
+    // overlay to the game window takes a moment under Wine).
+    bool foregroundSwitching = false;
     bool minimised = false;
     bool clientKnown = false;  // client rectangle read and converted to screen coordinates
     int clientLeft = 0;
@@ -123,8 +126,11 @@ bool presentationNeedsPacing(const OverlayShell& shell);
 void showOverlay(OverlayShell& shell, ShowCommand command);
 void placeOverlay(OverlayShell& shell, int x, int y, int width, int height);
 // Interactive: takes input and the foreground. Click-through: passes input on, never activates,
-// and gives the foreground back to `game` when it is still a window.
-void setInteractiveStyle(OverlayShell& shell, bool interactive, WindowHandle game);
+// and hands the foreground to `handTo` when that is set and still a window (null: leaves the
+// foreground where it is).
+void setInteractiveStyle(OverlayShell& shell, bool interactive, WindowHandle handTo);
+// The foreground window (headless: the overlay while it is interactive, else the game).
+WindowHandle foregroundWindow(const OverlayShell& shell);
 
 // The cursor in the game window's client coordinates (screen coordinates without a window).
 bool cursorPosition(WindowHandle game, long& x, long& y);

@@ -256,6 +256,10 @@ void shell::setInteractiveStyle(OverlayShell& shell, bool interactive, WindowHan
     shell.interactive = interactive;
 }
 
+WindowHandle shell::foregroundWindow(const OverlayShell& shell) {
+    return shell.interactive ? overlayWindowHandle(shell) : &gameToken;
+}
+
 bool shell::cursorPosition(WindowHandle, long& x, long& y) {
     x = kScreenWidth / 2;
     y = kScreenHeight / 2;

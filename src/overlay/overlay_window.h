@@ -74,13 +74,15 @@ private:
     bool createWindowAndDevice();
     void frameLoop();
     void runFrame(double nowSeconds, double dt);
-    // Gives the game its foreground and input back and releases the device, window and class;
-    // safe to call twice.
+    // Gives the game its input (and its foreground, when the overlay holds it) back and releases
+    // the device, window and class; safe to call twice.
     void shutdown();
     void endThread();
     WindowHandle findGameWindow();
     void trackGameWindow();
     void restoreClickThrough();
+    // The window to hand the foreground to as the menu closes, or null.
+    WindowHandle foregroundOnMenuClose() const;
 
     void* moduleHandle = nullptr;
     GameBridge* bridge = nullptr;

@@ -63,7 +63,11 @@ WindowHandle chooseGameWindow(const std::vector<TopLevelWindow>& windows, uint32
 TrackingDecision decideTracking(const GameWindowSample& sample, const TrackingState& state) {
     TrackingDecision decision;
     // The plug-in lives in the game's process, so the overlay in the foreground counts too.
-    const bool active = sample.foregroundInProcess && !sample.minimised;
+    // While the foreground is between two windows nothing changes: hiding the overlay then, as
+    // the menu hands the foreground to the game, left the pins away for seconds under Wine.
+    const bool inFront =
+        sample.foregroundInProcess || (sample.foregroundSwitching && state.visible);
+    const bool active = inFront && !sample.minimised;
     decision.closeMenu = !active && state.menuOpen;
     const bool menuOpen = state.menuOpen && !decision.closeMenu;
     const bool wanted =
@@ -91,6 +95,11 @@ TrackingDecision decideTracking(const GameWindowSample& sample, const TrackingSt
     decision.resize =
         decision.width != state.width || decision.height != state.height || dpiChanged;
     return decision;
+}
+
+WindowHandle foregroundOnMenuClose(WindowHandle foreground, WindowHandle overlay,
+                                   WindowHandle game) {
+    return overlay != nullptr && foreground == overlay ? game : nullptr;
 }
 
 }  // namespace kmap

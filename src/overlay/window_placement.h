@@ -18,6 +18,9 @@ namespace kmap {
 WindowHandle chooseGameWindow(const std::vector<TopLevelWindow>& windows, uint32_t processId,
                               WindowHandle overlayWindow);
 
+// The overlay shows over the active game: a window of the process in the foreground (the game
+// or the overlay) and the game not minimised. With no foreground window at all (a switch under
+// way) a shown overlay stays shown and an open menu open.
 // What one frame's tracking step knows besides the window sample.
 struct TrackingState {
     bool mapOpen = false;
@@ -45,5 +48,11 @@ struct TrackingDecision {
 };
 
 TrackingDecision decideTracking(const GameWindowSample& sample, const TrackingState& state);
+
+// Where the foreground goes when the menu closes: to the game window when the overlay holds it
+// (the player closed the menu), else nowhere (null): another program that took it keeps it,
+// and the game keeps it when it has it.
+WindowHandle foregroundOnMenuClose(WindowHandle foreground, WindowHandle overlay,
+                                   WindowHandle game);
 
 }  // namespace kmap

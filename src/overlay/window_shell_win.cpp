@@ -159,6 +159,7 @@ void shell::sampleGameWindow(const OverlayShell& shell, WindowHandle game, GameW
         GetWindowThreadProcessId(foreground, &foregroundProcess);
     }
     out.foregroundInProcess = foreground != nullptr && foregroundProcess == GetCurrentProcessId();
+    out.foregroundSwitching = foreground == nullptr;
     out.minimised = IsIconic(gameWindow) != FALSE;
     RECT client = {};
     if (GetClientRect(gameWindow, &client)) {
@@ -277,7 +278,7 @@ void shell::placeOverlay(OverlayShell& shell, int x, int y, int width, int heigh
     }
 }
 
-void shell::setInteractiveStyle(OverlayShell& shell, bool interactive, WindowHandle game) {
+void shell::setInteractiveStyle(OverlayShell& shell, bool interactive, WindowHandle handTo) {
     HWND window = static_cast<HWND>(shell.window);
     if (window == nullptr) {
         return;
@@ -297,9 +298,13 @@ void shell::setInteractiveStyle(OverlayShell& shell, bool interactive, WindowHan
                       style | WS_EX_NOACTIVATE | WS_EX_TRANSPARENT | WS_EX_TOPMOST);
     SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-    if (game != nullptr && IsWindow(static_cast<HWND>(game))) {
-        SetForegroundWindow(static_cast<HWND>(game));
+    if (handTo != nullptr && IsWindow(static_cast<HWND>(handTo))) {
+        SetForegroundWindow(static_cast<HWND>(handTo));
     }
+}
+
+WindowHandle shell::foregroundWindow(const OverlayShell&) {
+    return GetForegroundWindow();
 }
 
 bool shell::cursorPosition(WindowHandle game, long& x, long& y) {

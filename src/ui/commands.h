@@ -2,7 +2,7 @@
 // The command ids: what a button, a settings row or a key asks the command dispatcher to do.
 // Drawing code registers its buttons under these ids (ButtonHit) and the input code runs the
 // command of the id it hit. The values are fixed: settings rows store them, and an id outside
-// this list (6-9, 17-19, 27-29, 34-39, anything beyond 62) does nothing.
+// this list (6-9, 17-19, 27-29, 34-39, 63-69, anything beyond 72) does nothing.
 
 #include <cstdint>
 
@@ -53,6 +53,9 @@ enum class CommandId : int32_t {
     Route = 60,  // the route on or off, like route_key
     RouteStopsDown = 61,
     RouteStopsUp = 62,
+    ProgressSlot = 70,    // the next progress slot
+    ExportProgress = 71,  // the current slot into exports/
+    ImportProgress = 72,  // the files in import/ into the current slot
 };
 
 constexpr CommandId searchTagCommand(int tag) {

@@ -121,6 +121,25 @@ float drawFilterControls(OverlayState& state, const PanelFrame& frame) {
     return y + 32;
 }
 
+// The placeholder's magnifier is drawn as a ring and a handle: the text's own glyph (U+1F50D)
+// is missing from most fonts but the emoji ones (a box under Wine without "Segoe UI").
+void drawSearchPlaceholder(DrawList& list, std::u16string_view text, const Rect& layout) {
+    constexpr std::u16string_view kMagnifier = u"\U0001F50D";
+    const Color color = colorOf(112, 132, 166, 0.95f);
+    if (text.substr(0, kMagnifier.size()) == kMagnifier) {
+        text.remove_prefix(kMagnifier.size());
+    }
+    while (!text.empty() && text.front() == u' ') {
+        text.remove_prefix(1);
+    }
+    const float cx = layout.left + 5.5f;
+    const float cy = (layout.top + layout.bottom) / 2 - 1.5f;
+    list.strokeCircle(cx, cy, 4.5f, color, 1.6f);
+    list.line(cx + 3.2f, cy + 3.2f, cx + 7.0f, cy + 7.0f, color, 2.0f);
+    list.text(text, Rect{layout.left + 17, layout.top, layout.right, layout.bottom},
+              TextStyle::Label, color);
+}
+
 float drawSearchControls(OverlayState& state, const PanelFrame& frame) {
     const float x0 = frame.x0;
     const float x1 = frame.x1;
@@ -146,11 +165,11 @@ float drawSearchControls(OverlayState& state, const PanelFrame& frame) {
             text += u'|';
         }
         list.text(text, textRect, TextStyle::Label, colorOf(kWhite, 1.0f));
+    } else if (state.searchActive) {
+        list.text(u"|", textRect, TextStyle::Label, colorOf(112, 132, 166, 0.95f));
     } else {
-        list.text(state.searchActive ? std::u16string_view(u"|")
-                                     : std::u16string_view(state.strings.translate(
-                                           "ui.search_markers_categories_or_click")),
-                  textRect, TextStyle::Label, colorOf(112, 132, 166, 0.95f));
+        drawSearchPlaceholder(
+            list, state.strings.translate("ui.search_markers_categories_or_click"), textRect);
     }
     if (hasText) {
         button(state, CommandId::SearchClear, Rect{x1 - 24, y + 2, x1, y + 28}, u"✕", false,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "i18n/format.h"
 #include "ui/frame.h"
 #include "ui/menu_panel.h"
 #include "ui/search.h"
@@ -133,11 +134,27 @@ void drawResultRow(OverlayState& state, const PlayerState& player, const MenuRow
     }
 }
 
+// The import row counts the files waiting ("Import 2 files"); every other label is fixed.
+const std::u16string& settingLabel(const OverlayState& state, CommandId id) {
+    if (id != CommandId::ImportProgress) {
+        return state.strings.translate(settingLabelKey(id));
+    }
+    thread_local std::u16string label;
+    if (state.importWaiting == 1) {
+        label = state.strings.translate("ui.import_one_file");
+    } else if (state.importWaiting > 0) {
+        formatWideInto(label, 96, state.strings.translate("ui.import_files"), state.importWaiting);
+    } else {
+        label = state.strings.translate("ui.import_no_files");
+    }
+    return label;
+}
+
 void drawSettingRow(OverlayState& state, const MenuRow& row, const Rect& cell, const Rect& list) {
     DrawList& draw = state.drawList;
     std::u16string& value = menuTextBuffer();
     const SettingValue shown = settingValue(state, row.settingId, value);
-    const std::u16string& label = state.strings.translate(settingLabelKey(row.settingId));
+    const std::u16string& label = settingLabel(state, row.settingId);
     const Color valueColor = shown.highlighted ? colorOf(kTeal, 1.0f) : kIdleValueColor;
     if (shown.minus == CommandId::None) {
         draw.text(label, Rect{cell.left + 12, cell.top, cell.right - 78, cell.bottom},
@@ -219,6 +236,12 @@ const char* settingLabelKey(CommandId id) {
             return "ui.route_nearest_uncollected";
         case CommandId::RouteStopsUp:
             return "ui.route_stops";
+        case CommandId::ProgressSlot:
+            return "ui.progress_slot";
+        case CommandId::ExportProgress:
+            return "ui.export_progress";
+        case CommandId::ImportProgress:
+            return "ui.import_files";
         default:
             return "";
     }
@@ -313,6 +336,17 @@ SettingValue settingValue(const OverlayState& state, CommandId id, std::u16strin
             appendFormatted(out, "%d", settings.route_stops);
             value.highlighted = true;
             value.minus = CommandId::RouteStopsDown;
+            break;
+        case CommandId::ProgressSlot:
+            appendFormatted(out, "%d", state.markers.progressSlot);
+            value.highlighted = true;
+            break;
+        case CommandId::ExportProgress:
+            out += state.strings.translate("ui.export");
+            break;
+        case CommandId::ImportProgress:
+            out += state.strings.translate("ui.import");
+            value.highlighted = state.importWaiting > 0;
             break;
         default:
             break;

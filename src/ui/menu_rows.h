@@ -17,7 +17,8 @@ inline constexpr CommandId kSettingRows[] = {
     CommandId::NearbyHud,        CommandId::SyncDelayUp,    CommandId::IconScale,
     CommandId::MarkerOpacity,    CommandId::OffsetXUp,      CommandId::OffsetYUp,
     CommandId::ResetCalibration, CommandId::ClusterPins,    CommandId::Route,
-    CommandId::RouteStopsUp,
+    CommandId::RouteStopsUp,     CommandId::ProgressSlot,   CommandId::ExportProgress,
+    CommandId::ImportProgress,
 };
 
 // What a settings row shows on its right.

@@ -11,6 +11,7 @@
 
 #include "data/marker_store.h"
 #include "data/pending_save.h"
+#include "data/progress_import.h"
 #include "data/settings.h"
 #include "i18n/string_table.h"
 #include "mapcam/map_view.h"
@@ -107,6 +108,15 @@ struct OverlayState {
     // player has been told (tellRestoredProgress); empty otherwise.
     std::string restoredProgressDay;
     double clockSeconds = 0.0;
+
+    // Progress brought in from KarvonaMap/import/ (ui/progress_transfer.h): the worker that
+    // reads the files, how many wait there at the last count, when to count again, an import
+    // the player asked for and the worker has not started yet, and the slot it was asked for.
+    ProgressImporter importer;
+    int32_t importWaiting = 0;
+    double nextImportScan = 0.0;
+    bool importRequested = false;
+    int32_t importSlot = 0;
 
     // Which icon atlases the device holds: bit 0 Gamersky, bit 1 MapGenie.
     unsigned atlasMask = 0;

@@ -11,7 +11,9 @@ namespace {
 
 constexpr size_t kNoticeUnits = 320;
 
-const char* reasonKey(platform::WriteError error) {
+}  // namespace
+
+const char* saveReasonKey(platform::WriteError error) {
     switch (error) {
         case platform::WriteError::ReadOnly:
             return "save.reason.read_only";
@@ -28,6 +30,8 @@ const char* reasonKey(platform::WriteError error) {
     return "save.reason.other";
 }
 
+namespace {
+
 void tell(OverlayState& state, const SaveNotice& notice) {
     const std::u16string name = notice.file.filename().u16string();
     std::u16string toast;
@@ -36,7 +40,7 @@ void tell(OverlayState& state, const SaveNotice& notice) {
         toast = formatWide(kNoticeUnits, state.strings.translate("save.saved_again_ls"), name);
         note = toast;
     } else {
-        const std::u16string reason = state.strings.translate(reasonKey(notice.error));
+        const std::u16string reason = state.strings.translate(saveReasonKey(notice.error));
         toast =
             formatWide(kNoticeUnits, state.strings.translate("save.not_saved_ls_ls"), name, reason);
         note = formatWide(kNoticeUnits, state.strings.translate("save.kept_ls_ls"), name, reason);

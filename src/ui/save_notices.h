@@ -17,6 +17,10 @@ inline constexpr double kSaveToastSeconds = 5.0;
 // its PendingSave here.
 std::array<PendingSave*, 3> playerSaves(OverlayState& state);
 
+// The text key of a failed write's reason ("save.reason.read_only" ...), for any toast that
+// names one.
+const char* saveReasonKey(platform::WriteError error);
+
 // The frame step: retryIfDue for every player save, then each notice as a toast
 // ("save.not_saved_ls_ls" or "save.saved_again_ls") and a notification ("save.kept_ls_ls" or
 // the same saved-again text).

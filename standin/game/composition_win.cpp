@@ -151,6 +151,14 @@ public:
         SIZE size = {static_cast<LONG>(desc_.Width), static_cast<LONG>(desc_.Height)};
         POINT origin = {0, 0};
         BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        // A composed window shows its visual whatever its layered attributes (the plug-in sets
+        // full opacity so that its click-through style takes effect); UpdateLayeredWindow
+        // refuses a window that has them, and taking the style off and on again drops them.
+        if (GetLayeredWindowAttributes(window, nullptr, nullptr, nullptr)) {
+            const LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE);
+            SetWindowLongPtrW(window, GWL_EXSTYLE, style & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+            SetWindowLongPtrW(window, GWL_EXSTYLE, style | WS_EX_LAYERED);
+        }
         if (UpdateLayeredWindow(window, nullptr, nullptr, &size, memoryDc_, &origin, 0, &blend,
                                 ULW_ALPHA)) {
             noteFrameShown(pixels_, static_cast<std::size_t>(desc_.Width) * desc_.Height * 4);

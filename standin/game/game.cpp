@@ -261,9 +261,7 @@ void Game::paint() {
 void Game::pressKey(std::uint32_t virtualKey) {
     host_.pressKey(virtualKey);
     std::string ignored;
-    if (!window_.headless()) {
-        window_.pressKey(virtualKey, ignored);
-    }
+    window_.pressKey(virtualKey, ignored);
 }
 
 void Game::unloadPlugin() {

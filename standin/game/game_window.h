@@ -18,8 +18,18 @@ namespace kmap::standin {
 struct GameWindowInfo {
     bool exists = false;
     bool minimized = false;
-    bool foreground = false;
+    bool foreground = false;  // a window of this process is the foreground window
     int clientWidth = 0, clientHeight = 0;
+    bool gameInFront = false;  // the game window itself is (headless: as `foreground`)
+    // Left-button presses the game window received (Windows; headless 0): what a click-through
+    // overlay passed on.
+    int leftButtonPresses = 0;
+    // The game window was activated after the last `defocus` had given the foreground to
+    // another program (Windows; headless false): something took it back from that program.
+    bool activatedSinceDefocus = false;
+    // The plug-in's overlay window was hidden in a game frame since the last `click`
+    // (Windows; headless false).
+    bool overlayHiddenSinceClick = false;
 };
 
 class GameWindow {

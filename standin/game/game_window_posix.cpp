@@ -40,7 +40,9 @@ const MapPaint& GameWindow::lastPaint() const {
 }
 
 GameWindowInfo GameWindow::info() const {
-    return impl_->info;
+    GameWindowInfo info = impl_->info;
+    info.gameInFront = info.foreground;
+    return info;
 }
 
 bool GameWindow::minimize(std::string&) {

@@ -41,6 +41,11 @@ struct GameWindow::Impl {
     HFONT font = nullptr;
     HelperWindows helpers;
     OverlayWait overlayWait;
+    int leftButtonPresses = 0;
+    bool defocused = false;  // since the last defocus, until an activation or focus
+    bool activatedSinceDefocus = false;
+    bool watchOverlay = false;  // since the first click
+    bool overlayHiddenSinceClick = false;
 
     static void pump() {
         MSG msg;
@@ -92,6 +97,14 @@ struct GameWindow::Impl {
                     return 0;
                 case WM_ERASEBKGND:
                     return 1;
+                case WM_LBUTTONDOWN:
+                    ++self->leftButtonPresses;
+                    break;
+                case WM_ACTIVATE:
+                    if (LOWORD(wp) != WA_INACTIVE && self->defocused) {
+                        self->activatedSinceDefocus = true;
+                    }
+                    break;
                 case WM_PAINT: {
                     PAINTSTRUCT ps;
                     HDC dc = BeginPaint(hwnd, &ps);
@@ -261,6 +274,13 @@ bool GameWindow::headless() const {
 void GameWindow::pump() {
     Impl::pump();
     impl_->overlayWait.gameFrame();
+    if (impl_->watchOverlay) {
+        const HWND overlay =
+            findProcessWindow(GetCurrentProcessId(), L"KarvonaNativeMapOverlayWndClass", false);
+        if (overlay == nullptr || !IsWindowVisible(overlay)) {
+            impl_->overlayHiddenSinceClick = true;
+        }
+    }
 }
 
 bool GameWindow::closeRequested() const {
@@ -286,8 +306,13 @@ GameWindowInfo GameWindow::info() const {
     info.exists = true;
     info.minimized = IsIconic(impl_->hwnd) != 0;
     DWORD pid = 0;
-    GetWindowThreadProcessId(GetForegroundWindow(), &pid);
+    const HWND front = GetForegroundWindow();
+    GetWindowThreadProcessId(front, &pid);
     info.foreground = pid == GetCurrentProcessId();
+    info.gameInFront = front == impl_->hwnd;
+    info.leftButtonPresses = impl_->leftButtonPresses;
+    info.activatedSinceDefocus = impl_->activatedSinceDefocus;
+    info.overlayHiddenSinceClick = impl_->overlayHiddenSinceClick;
     RECT r;
     if (GetClientRect(impl_->hwnd, &r)) {
         info.clientWidth = r.right;
@@ -319,11 +344,15 @@ bool GameWindow::resize(int clientWidth, int clientHeight, std::string& error) {
 }
 
 bool GameWindow::defocus(std::string& error) {
-    return impl_->helpers.defocus([this] { pump(); }, error);
+    const bool done = impl_->helpers.defocus([this] { pump(); }, error);
+    impl_->defocused = done;
+    impl_->activatedSinceDefocus = false;
+    return done;
 }
 
 bool GameWindow::focus(std::string&) {
     impl_->helpers.endOther();
+    impl_->defocused = false;
     if (IsIconic(impl_->hwnd)) {
         ShowWindow(impl_->hwnd, SW_RESTORE);
     }
@@ -336,6 +365,8 @@ bool GameWindow::moveMouse(double x, double y, std::string& error) {
 }
 
 bool GameWindow::click(double x, double y, std::string& error) {
+    impl_->watchOverlay = true;
+    impl_->overlayHiddenSinceClick = false;
     return input::click(impl_->hwnd, x, y, error);
 }
 

@@ -620,6 +620,40 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
                         std::to_string(live.created) + " made)";
              return live.live() == s.a[0].number;
          }},
+        {"expect_game_clicks", "i", false, true, "expect_game_clicks AT_LEAST [within SECONDS]",
+         nullptr,
+         [](Step& s) {
+             const GameWindowInfo info = s.window().info();
+             s.detail = "the game window received " + std::to_string(info.leftButtonPresses) +
+                        " left-button presses";
+             // Headless there are no windows to pass a click between.
+             return s.window().headless() || info.leftButtonPresses >= s.a[0].number;
+         }},
+        {"expect_overlay_shown_since_click", "", false, true,
+         "expect_overlay_shown_since_click [within SECONDS]", nullptr,
+         [](Step& s) {
+             s.detail = "the overlay window was hidden in a game frame since the last click";
+             return !s.window().info().overlayHiddenSinceClick;
+         }},
+        {"expect_foreground", "w", false, true, "expect_foreground game|other [within SECONDS]",
+         nullptr,
+         [](Step& s) {
+             const GameWindowInfo info = s.window().info();
+             s.detail = info.gameInFront  ? "the game window is in front"
+                        : info.foreground ? "another window of the game's process is in front"
+                                          : "a window of another process is in front";
+             if (info.activatedSinceDefocus) {
+                 s.detail += " (the game window was activated after the last defocus)";
+             }
+             return s.a[0].text == "game" ? info.gameInFront
+                                          : !info.foreground && !info.activatedSinceDefocus;
+         },
+         [](const ScenarioStep& step) -> std::string {
+             const std::string& which = step.args[0].text;
+             return which == "game" || which == "other"
+                        ? std::string()
+                        : "'expect_foreground' takes game or other, found '" + which + "'";
+         }},
         {"expect_plugin_threads_gone", "", false, true, "expect_plugin_threads_gone [within S]",
          nullptr,
          [](Step& s) {

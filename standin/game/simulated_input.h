@@ -17,11 +17,13 @@ namespace kmap::standin::simulated {
 
 void setClientSize(int width, int height);
 void setKey(std::uint32_t virtualKey, bool down);
-// A key press for the window with the keyboard focus (the overlay while it is interactive).
+// A key press for the window with the keyboard focus (the overlay while it is interactive),
+// followed by its character, if it gives one, as the system's translation of the message does.
 void keyPress(std::uint32_t virtualKey, bool control = false);
 void moveMouse(int x, int y);
 void mouseButton(bool down);
 void wheel(int x, int y, double notches);
+// Each character after a key press of the packet key, as injected Unicode input arrives.
 void typeText(const std::u16string& text);
 void setClipboard(const std::u16string& text);
 // Back to the start: nothing held, no events, the mouse at the screen's centre, no clipboard.

@@ -41,6 +41,41 @@ void push(State& s, std::int32_t kind, std::uint32_t code = 0, std::int32_t whee
         {kind, s.mouseX, s.mouseY, wheelDelta, code, control ? 1 : 0, platform::steadySeconds()});
 }
 
+// The character a key press gives, as the system's message translation makes it on a US layout
+// (no Shift): 0 for a key that gives none.
+char16_t characterOf(std::uint32_t virtualKey, bool control) {
+    if (virtualKey >= 'A' && virtualKey <= 'Z') {
+        return control ? static_cast<char16_t>(virtualKey - 'A' + 1)
+                       : static_cast<char16_t>(virtualKey - 'A' + u'a');
+    }
+    if (control) {
+        return 0;
+    }
+    if (virtualKey >= '0' && virtualKey <= '9') {
+        return static_cast<char16_t>(virtualKey);
+    }
+    switch (virtualKey) {
+        case 0x08:  // Backspace, Tab, Enter, Escape, Space
+        case 0x09:
+        case 0x0D:
+        case 0x1B:
+        case 0x20:
+            return static_cast<char16_t>(virtualKey);
+        case 0xBF:
+            return u'/';
+        case 0xDB:
+            return u'[';
+        case 0xDD:
+            return u']';
+        default:
+            return 0;
+    }
+}
+
+// Typed text arrives as the system delivers injected Unicode input: a key press of the
+// packet key before each character.
+constexpr std::uint32_t kPacketKey = 0xE7;
+
 }  // namespace
 
 void setClientSize(int width, int height) {
@@ -64,6 +99,9 @@ void keyPress(std::uint32_t virtualKey, bool control) {
     State& s = state();
     std::lock_guard lock(s.mutex);
     push(s, kKmapHeadlessKeyDown, virtualKey, 0, control);
+    if (const char16_t character = characterOf(virtualKey, control); character != 0) {
+        push(s, kKmapHeadlessChar, character);
+    }
 }
 
 void moveMouse(int x, int y) {
@@ -93,6 +131,7 @@ void typeText(const std::u16string& text) {
     State& s = state();
     std::lock_guard lock(s.mutex);
     for (char16_t unit : text) {
+        push(s, kKmapHeadlessKeyDown, kPacketKey);
         push(s, kKmapHeadlessChar, unit);
     }
 }

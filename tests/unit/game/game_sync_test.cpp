@@ -236,6 +236,30 @@ TEST_F(GameSyncTest, FindsAreDroppedWhileTheSwitchIsOffOrWithoutACatalog) {
     EXPECT_EQ(readFile("progress.json"), "<missing>");
 }
 
+// A sync save still owed when the player switches slots belongs to the slot it was found in:
+// the switch writes it there first (and waits while it cannot), and later finds go into the
+// new slot only.
+TEST_F(GameSyncTest, AnOwedSaveGoesToItsOwnSlotWhenTheSlotChanges) {
+    writeFile("progress.json", R"({"collected":[]})");
+    setReadOnly(folder / "progress.json", true);
+    start();
+    bridge.pushCollected(0x1);
+    frame(1.0);
+    EXPECT_TRUE(state.markers.progressSave.owed());
+    EXPECT_FALSE(state.markers.switchProgressSlot(folder, 2).switched);  // cannot save: stays
+    EXPECT_EQ(state.markers.progressSlot, 1);
+    setReadOnly(folder / "progress.json", false);
+    ASSERT_TRUE(state.markers.switchProgressSlot(folder, 2).switched);
+    EXPECT_EQ(readFile("progress.json"), R"({"collected":["mg:1"]})");
+    EXPECT_FALSE(state.markers.progressSave.owed());
+    frame(60.0);
+    EXPECT_EQ(readFile("progress-2.json"), "<missing>");
+    bridge.pushCollected(0x70);
+    frame(61.0);
+    EXPECT_EQ(readFile("progress-2.json"), R"({"collected":["mg:70"]})");
+    EXPECT_EQ(readFile("progress.json"), R"({"collected":["mg:1"]})");
+}
+
 // A hundred finds in one frame are one save; a save that fails loses nothing, tells the player
 // once and is made again with the next batch and after a growing pause until it succeeds.
 TEST_F(GameSyncTest, ABatchIsSavedOnceAndAFailedSaveIsMadeAgain) {

@@ -127,6 +127,41 @@ TEST(DecideTracking, HidesWhenInactiveAndClosesTheMenu) {
     }
 }
 
+TEST(ForegroundOnMenuClose, OnlyTheOverlaysOwnForegroundGoesToTheGame) {
+    char overlay = 0;
+    char game = 0;
+    char other = 0;  // another program's window (alt-tab)
+    struct Case {
+        WindowHandle foreground;
+        WindowHandle expected;
+    };
+    for (const Case& c : {Case{&overlay, &game}, Case{&other, nullptr}, Case{&game, nullptr},
+                          Case{nullptr, nullptr}}) {
+        EXPECT_EQ(foregroundOnMenuClose(c.foreground, &overlay, &game), c.expected);
+    }
+    EXPECT_EQ(foregroundOnMenuClose(nullptr, nullptr, &game), nullptr);
+}
+
+TEST(DecideTracking, NoForegroundWindowMidSwitchChangesNothing) {
+    GameWindowSample switching = activeGame(0, 0, 1280, 720);
+    switching.foregroundInProcess = false;
+    switching.foregroundSwitching = true;
+    TrackingState shown = mapOpenState();
+    shown.visible = true;
+    shown.width = 1280;
+    shown.height = 720;
+    const TrackingDecision kept = decideTracking(switching, shown);
+    EXPECT_FALSE(kept.changeVisibility);
+    EXPECT_TRUE(kept.visible);
+    shown.menuOpen = true;
+    EXPECT_FALSE(decideTracking(switching, shown).closeMenu);
+    // A hidden overlay does not show itself then, and a minimised game still hides it.
+    TrackingState hidden = mapOpenState();
+    EXPECT_FALSE(decideTracking(switching, hidden).visible);
+    switching.minimised = true;
+    EXPECT_TRUE(decideTracking(switching, shown).closeMenu);
+}
+
 TEST(DecideTracking, WhatKeepsTheOverlayWanted) {
     TrackingState closed = mapOpenState();
     closed.mapOpen = false;

@@ -251,7 +251,7 @@ TEST(MenuPanel, SearchBoxTextCaretAndClearButton) {
         float boxRight;
     };
     const Case cases[] = {
-        {u"", false, u"🔍 Search markers or categories (/)", 338},
+        {u"", false, u"Search markers or categories (/)", 338},
         {u"", true, u"|", 338},
         {u"bank", true, u"bank|", 310},
         {u"bank", false, u"bank", 310},
@@ -268,8 +268,21 @@ TEST(MenuPanel, SearchBoxTextCaretAndClearButton) {
         EXPECT_EQ(hitOf(*state, CommandId::SearchClear) != nullptr, !c.text.empty());
         const DrawCommand* shown = textCommand(*state, c.shown);
         ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(shown->rect(), (Rect{41, 54 + 98, c.boxRight - 8, 54 + 128}));
+        // The placeholder's magnifier is a ring and a handle before its text, not a glyph.
+        const bool placeholder = c.text.empty() && !c.active;
+        EXPECT_EQ(shown->rect(),
+                  (Rect{placeholder ? 58.0f : 41.0f, 54 + 98, c.boxRight - 8, 54 + 128}));
         EXPECT_EQ(shown->color.r, c.text.empty() ? 112.0f / 255.0f : 1.0f);
+        int rings = 0;
+        int handles = 0;
+        for (const DrawCommand& command : state->drawList.commands()) {
+            const bool inBox =
+                command.x0 > 32 && command.x0 < 60 && command.y0 > 152 && command.y0 < 182;
+            rings += inBox && command.kind == DrawKind::StrokeCircle ? 1 : 0;
+            handles += inBox && command.kind == DrawKind::Line ? 1 : 0;
+        }
+        EXPECT_EQ(rings, placeholder ? 1 : 0);
+        EXPECT_EQ(handles, placeholder ? 1 : 0);
     }
 }
 
