@@ -155,10 +155,11 @@ TEST(CameraStress, NoTornSnapshotIsAcceptedWhileTheWriterTears) {
             image.writeFrame(k * kFrameStep);
             framesWritten.store(k + 1, std::memory_order_release);
             // A rest between frames well above a copy, so that most double reads see a still
-            // camera (copies cost 2 us natively, a few hundred under Wine).
+            // camera (copies cost 2 us natively, a few hundred under Wine). Spent spinning:
+            // a yield on a loaded machine gives the core away for a whole time slice, and the
+            // writer then managed fewer than a hundred frames in its two seconds.
             const double resume = seconds() + std::max(20e-6, 10 * copySeconds);
             while (seconds() < resume) {
-                std::this_thread::yield();
             }
         }
         writerDone.store(true, std::memory_order_release);
