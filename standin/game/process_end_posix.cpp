@@ -9,6 +9,15 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+// For the same reason TSan's end-of-process report of threads that finished unjoined is off:
+// the plug-in is still loaded when the process ends, so its threads are never joined (the
+// scenarios that unload it check that its threads are gone).
+extern "C" const char* __tsan_default_options() {
+    return "report_thread_leaks=0";
+}
+#endif
+
 namespace kmap::standin {
 
 void endProcess(int code) {
