@@ -4,6 +4,7 @@
 #   bench/wine/pan_fps.sh [WIDTH HEIGHT [ZOOM [SECONDS]]]
 # Needs the windows build (scripts/build.sh windows) and DISPLAY/WINEPREFIX set as for the
 # Windows tests (source scripts/wine-env.sh). Prints one line per renderer.
+# PAN_RENDERERS picks them: "0 1" (default) both, "0" the CPU renderer alone, "1" Direct2D alone.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 width=${1:-1280} height=${2:-720} zoom=${3:-0.7} seconds=${4:-4}
@@ -12,7 +13,7 @@ game=$build/standin/game/karvona-standin.exe
 plugin=$build/KarvonaNativeMap.dll
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for direct2d in 0 1; do
+for direct2d in ${PAN_RENDERERS:-0 1}; do
     scenario=$work/pan_$direct2d.scenario
     cat >"$scenario" <<SCENARIO
 set limit 120

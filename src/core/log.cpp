@@ -1,5 +1,6 @@
 #include "core/log.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,20 @@
 #include "platform/debug_output.h"
 
 namespace kmap {
+
+namespace {
+
+std::atomic<bool> logToHost{true};
+
+}  // namespace
+
+void detachLogFromHost() {
+    logToHost.store(false);
+}
+
+void attachLogToHost() {
+    logToHost.store(true);
+}
 
 void logMessage(const char* format, ...) {
     static constexpr char kPrefix[] = "[KarvonaMap] ";
@@ -19,7 +34,7 @@ void logMessage(const char* format, ...) {
     std::vsnprintf(buffer + kPrefixLength, sizeof buffer - kPrefixLength, format, args);
     va_end(args);
     const HostApi& host = hostApi();
-    if (host.logLine != nullptr) {
+    if (host.logLine != nullptr && logToHost.load()) {
         host.logLine(buffer);
     } else {
         platform::debugOutput(buffer);
@@ -29,7 +44,7 @@ void logMessage(const char* format, ...) {
 
 void notify(const char* text) {
     const HostApi& host = hostApi();
-    if (host.showNotification != nullptr) {
+    if (host.showNotification != nullptr && logToHost.load()) {
         host.showNotification(text);
     }
     logMessage("%s", text);

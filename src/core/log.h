@@ -15,4 +15,9 @@ void logMessage(const char* format, ...)
 // Host notification (when the host offers one) that is also logged. `text` is UTF-8.
 void notify(const char* text);
 
+// From an unload on nothing of the plug-in calls the host: the log goes to the debugger output
+// and notifications are only logged. Attach turns the host back on.
+void detachLogFromHost();
+void attachLogToHost();
+
 }  // namespace kmap

@@ -6,6 +6,7 @@
 #include "core/game_bridge.h"
 #include "core/host_module.h"
 #include "core/keyboard.h"
+#include "core/log.h"
 #include "platform/debug_output.h"
 #include "platform/module.h"
 
@@ -17,6 +18,9 @@ std::atomic<void*> theModule{nullptr};
 std::atomic<bool> hostBound{false};
 std::atomic<bool> scriptRegistered{false};
 std::atomic<OverlayStopHook> overlayStopHook{nullptr};
+std::atomic<ScriptEntry> scriptEntryOfAttach{nullptr};
+// The host's script thread inside the script entry: the unload cannot unmap the code under it.
+std::atomic<int> scriptsRunning{0};
 
 template <typename Entry>
 void bindEntry(Entry& entry, size_t index, HostSymbolLookup lookup, void* context) {
@@ -93,6 +97,15 @@ bool bindHost() {
 
 namespace {
 
+// What the host runs: the script entry, counted.
+void runScriptEntry() {
+    scriptsRunning.fetch_add(1);
+    if (ScriptEntry entry = scriptEntryOfAttach.load()) {
+        entry();
+    }
+    scriptsRunning.fetch_sub(1);
+}
+
 void attachToHost(void* module, ScriptEntry scriptEntry) {
     if (!bindHost()) {
         platform::debugOutput(kHostMissingLine);
@@ -103,7 +116,8 @@ void attachToHost(void* module, ScriptEntry scriptEntry) {
     if (host.keyboardHandlerRegister != nullptr) {
         host.keyboardHandlerRegister(keyboardCallback);
     }
-    host.scriptRegister(module, scriptEntry);
+    scriptEntryOfAttach.store(scriptEntry);
+    host.scriptRegister(module, runScriptEntry);
     scriptRegistered.store(true);
 }
 
@@ -117,8 +131,16 @@ void detachFromHost() {
             host.scriptUnregister(theModule.load());
         }
     }
+    // The host's unregistration has given the script its last return and waited for it.
+    bool stopped = scriptsRunning.load() == 0;
     if (OverlayStopHook stop = overlayStopHook.load()) {
-        stop();
+        stopped = stop() && stopped;
+    }
+    if (!stopped) {
+        // The notification comes after the unload was decided; taking a reference now is what
+        // leaves the image in place (the loader unmaps only what no reference holds).
+        platform::keepModuleLoaded(theModule.load());
+        logMessage("%s", kUnloadKeptLine);
     }
 }
 
@@ -126,6 +148,10 @@ void detachFromHost() {
 
 void processAttach(void* module, ScriptEntry scriptEntry) {
     theModule.store(module);
+    // An unload takes the imported libraries' references with it before the detach runs: a
+    // thread inside one of them (creating a device) must not lose it.
+    platform::keepImportsLoaded(module);
+    attachLogToHost();
     runGuarded("the plug-in's start", [module, scriptEntry] { attachToHost(module, scriptEntry); });
 }
 
@@ -138,6 +164,7 @@ void processDetach(bool reservedIsNull) {
         return;
     }
     runGuarded("the plug-in's unload", detachFromHost);
+    detachLogFromHost();
 }
 
 void* pluginModule() {

@@ -4,7 +4,8 @@
 // Linux) only call processAttach and processDetach.
 //
 // Threads: processAttach and processDetach run under the loader lock; they start no thread and
-// wait for none, except the bounded wait of the overlay stop hook on unload.
+// wait for none, except the bounded wait of the overlay stop hook on unload. A thread that does
+// not stop within it keeps the module loaded (see processDetach).
 
 #include <filesystem>
 #include <string>
@@ -52,7 +53,16 @@ void processAttach(void* module, ScriptEntry scriptEntry);
 // Sets the bridge's quit flag. When the library is being unloaded (the loader's reserved
 // argument is null) it also removes the host registrations made at attach (once) and calls the
 // overlay stop hook; when the process is terminating it touches neither the host nor the overlay.
+// On an unload, when the hook reports a thread that did not stop in time, or the script entry
+// has not returned from the host's script thread, the module is kept loaded (the given-up thread
+// would otherwise run on in unmapped code) and kUnloadKeptLine is logged. From the end of an
+// unload on, the log goes to the debugger output, never to the host.
 void processDetach(bool reservedIsNull);
+
+// Logged when an unload keeps the module loaded.
+inline constexpr const char* kUnloadKeptLine =
+    "Unload: a thread of the plug-in did not stop in time; KarvonaNativeMap stays loaded and "
+    "inactive until the game ends.";
 
 // The module handle stored at attach (null before).
 void* pluginModule();
@@ -78,10 +88,11 @@ std::filesystem::path pluginFolder(void* module);
 // separators ('\\' and '/') before it, keeping a root ("/", "C:\\"), and appends "KarvonaMap".
 std::u16string pluginFolderBeside(std::u16string_view moduleFileName);
 
-// Called by processDetach on unload to stop the overlay with the bounded detach wait. The
-// overlay installs it; until then nothing is called. Not thread-safe against a concurrent detach:
+// Called by processDetach on unload to stop the overlay with the unload's bounded wait; true when
+// every thread the overlay started has stopped, false when one was given up. The overlay
+// installs it; until then nothing is called. Not thread-safe against a concurrent detach:
 // install it before the overlay thread starts.
-using OverlayStopHook = void (*)();
+using OverlayStopHook = bool (*)();
 void setOverlayStopHook(OverlayStopHook hook);
 
 }  // namespace kmap

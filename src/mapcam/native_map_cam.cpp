@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
 #include <immintrin.h>
@@ -112,6 +113,8 @@ void NativeMapCam::init(uint64_t base, uint32_t gameBuild) {
     mapCameraAddress = 0;
     mapManagerAddress = 0;
     history.clear();
+    readableSpans.clear();
+    viewWasOpen = false;
     if (gameBase == 0) {
         logMessage("NativeMapCam: getGameBase() returned null");
         return;
@@ -164,8 +167,8 @@ namespace {
 
 enum class ReadStep { Failed, Stopped, Next };
 
-bool copyGuarded(uint64_t source, void* destination, size_t size) {
-    return platform::guardedMemoryCopy(source, destination, size);
+bool copyGuarded(uint64_t source, void* destination, size_t size, platform::ReadableSpans* known) {
+    return platform::guardedMemoryCopy(source, destination, size, known);
 }
 
 // What the map manager and the object registry say: the active byte and cursor go into the
@@ -175,7 +178,8 @@ struct RegistryView {
     uint32_t count = 0;
 };
 
-ReadStep readManager(uint64_t base, CameraSnapshot& s, RegistryView& out) {
+ReadStep readManager(uint64_t base, CameraSnapshot& s, RegistryView& out,
+                     platform::ReadableSpans* known) {
     // Both globals in one go: they lie in the module image, which is always mapped.
     uint64_t manager = 0;
     uint64_t registry = 0;
@@ -183,7 +187,7 @@ ReadStep readManager(uint64_t base, CameraSnapshot& s, RegistryView& out) {
         {base + kMapManagerGlobal, &manager, 8},
         {base + kRegistryGlobal, &registry, 8},
     };
-    if (!platform::guardedMemoryGather(globals, 2)) {
+    if (!platform::guardedMemoryGather(globals, 2, known)) {
         return ReadStep::Failed;
     }
     s.mapManager = manager;
@@ -203,10 +207,10 @@ ReadStep readManager(uint64_t base, CameraSnapshot& s, RegistryView& out) {
             {manager + kManagerActive, managerBytes, sizeof managerBytes},
             {registry + kRegistryBuckets, registryBytes, sizeof registryBytes},
         };
-        registryRead = platform::guardedMemoryGather(both, 2);
+        registryRead = platform::guardedMemoryGather(both, 2, known);
     }
     if (!registryRead &&
-        !copyGuarded(manager + kManagerActive, managerBytes, sizeof managerBytes)) {
+        !copyGuarded(manager + kManagerActive, managerBytes, sizeof managerBytes, known)) {
         return ReadStep::Failed;
     }
     s.managerActive = managerBytes[0] == 1;
@@ -220,7 +224,7 @@ ReadStep readManager(uint64_t base, CameraSnapshot& s, RegistryView& out) {
         return ReadStep::Stopped;
     }
     if (!registryRead &&
-        !copyGuarded(registry + kRegistryBuckets, registryBytes, sizeof registryBytes)) {
+        !copyGuarded(registry + kRegistryBuckets, registryBytes, sizeof registryBytes, known)) {
         return ReadStep::Failed;
     }
     out.buckets = loadAt<uint64_t>(registryBytes, 0);
@@ -232,9 +236,11 @@ ReadStep readManager(uint64_t base, CameraSnapshot& s, RegistryView& out) {
 }
 
 // The registry's hash chain for the camera list's key, at most 32 nodes: the list's head.
-ReadStep findCameraList(const RegistryView& registry, uint64_t& listHead) {
+ReadStep findCameraList(const RegistryView& registry, uint64_t& listHead,
+                        platform::ReadableSpans* known) {
     uint64_t node = 0;
-    if (!copyGuarded(registry.buckets + 8ull * (kCameraKey % registry.count), &node, sizeof node)) {
+    if (!copyGuarded(registry.buckets + 8ull * (kCameraKey % registry.count), &node, sizeof node,
+                     known)) {
         return ReadStep::Failed;
     }
     for (int visited = 0; visited < kMaxRegistryNodes; ++visited) {
@@ -242,7 +248,7 @@ ReadStep findCameraList(const RegistryView& registry, uint64_t& listHead) {
             break;
         }
         uint8_t nodeBytes[kNodeNext + 8];
-        if (!copyGuarded(node, nodeBytes, sizeof nodeBytes)) {
+        if (!copyGuarded(node, nodeBytes, sizeof nodeBytes, known)) {
             return ReadStep::Failed;
         }
         if (loadAt<uint32_t>(nodeBytes, kNodeKey) == kCameraKey) {
@@ -265,7 +271,7 @@ struct PickedCamera {
 };
 
 // The camera list, at most 16 nodes; the first camera that passes every check is used.
-ReadStep pickCamera(uint64_t listHead, PickedCamera& picked) {
+ReadStep pickCamera(uint64_t listHead, PickedCamera& picked, platform::ReadableSpans* known) {
     uint64_t node = listHead;
     for (int visited = 0; visited < kMaxCameraNodes; ++visited) {
         if (!isValidGameAddress(node)) {
@@ -274,7 +280,7 @@ ReadStep pickCamera(uint64_t listHead, PickedCamera& picked) {
         const uint64_t candidate = node - kCameraFromNode;
         uint64_t next = 0;
         if (!isValidGameAddress(candidate) || (candidate & 15) != 0) {
-            if (!copyGuarded(node + kListNodeNext, &next, sizeof next)) {
+            if (!copyGuarded(node + kListNodeNext, &next, sizeof next, known)) {
                 return ReadStep::Failed;
             }
             node = next;
@@ -282,7 +288,7 @@ ReadStep pickCamera(uint64_t listHead, PickedCamera& picked) {
         }
         // The camera object from its first word to its list node's next pointer, in one copy.
         uint8_t head[kCameraFromNode + kListNodeNext + 8];
-        if (!copyGuarded(candidate, head, sizeof head)) {
+        if (!copyGuarded(candidate, head, sizeof head, known)) {
             return ReadStep::Failed;
         }
         const uint64_t firstWord = loadAt<uint64_t>(head, 0);
@@ -299,7 +305,7 @@ ReadStep pickCamera(uint64_t listHead, PickedCamera& picked) {
                 {context + kViewportActive, &active, 1},
                 {context + kViewportWidth, size, sizeof size},
             };
-            if (!platform::guardedMemoryGather(viewportRanges, 2)) {
+            if (!platform::guardedMemoryGather(viewportRanges, 2, known)) {
                 return ReadStep::Failed;
             }
             if (active == 1 && viewportSizeInRange(size[0]) && viewportSizeInRange(size[1])) {
@@ -317,7 +323,8 @@ ReadStep pickCamera(uint64_t listHead, PickedCamera& picked) {
 // viewport context (the three adjacent ones, the gap, the fourth); the second copy takes the
 // camera from extra to flag, which holds centre, z, zoom and dimmed as well. Zoom, extra,
 // dimmed and flag are not compared.
-ReadStep copyTearFree(const PickedCamera& picked, CameraSnapshot& s) {
+ReadStep copyTearFree(const PickedCamera& picked, CameraSnapshot& s,
+                      platform::ReadableSpans* known) {
     uint8_t firstMatrices[kMatrixBlockBytes];
     uint8_t firstCenter[12];
     uint8_t secondMatrices[kMatrixBlockBytes];
@@ -333,11 +340,11 @@ ReadStep copyTearFree(const PickedCamera& picked, CameraSnapshot& s) {
     const uint8_t* secondCenter = secondCamera + (kCameraCenter - kCameraExtra);
     bool agreed = false;
     for (int attempt = 0; attempt < kMaxTearAttempts; ++attempt) {
-        if (!platform::guardedMemoryGather(firstRanges, 2)) {
+        if (!platform::guardedMemoryGather(firstRanges, 2, known)) {
             return ReadStep::Failed;
         }
         std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (!platform::guardedMemoryGather(secondRanges, 2)) {
+        if (!platform::guardedMemoryGather(secondRanges, 2, known)) {
             return ReadStep::Failed;
         }
         if (std::memcmp(firstMatrices, secondMatrices, 3 * 64) == 0 &&
@@ -377,15 +384,15 @@ bool NativeMapCam::readCamera(uint64_t base, CameraSnapshot& s) const {
     RegistryView registry;
     uint64_t listHead = 0;
     PickedCamera picked;
-    ReadStep step = readManager(base, s, registry);
+    ReadStep step = readManager(base, s, registry, &readableSpans);
     if (step == ReadStep::Next) {
-        step = findCameraList(registry, listHead);
+        step = findCameraList(registry, listHead, &readableSpans);
     }
     if (step == ReadStep::Next) {
-        step = pickCamera(listHead, picked);
+        step = pickCamera(listHead, picked, &readableSpans);
     }
     if (step == ReadStep::Next) {
-        step = copyTearFree(picked, s);
+        step = copyTearFree(picked, s, &readableSpans);
     }
     return step != ReadStep::Failed;
 }
@@ -411,6 +418,10 @@ bool NativeMapCam::buildView(MapView& view) {
     }
     CameraSnapshot s;
     const bool read = readCamera(gameBase, s);
+    const bool wasOpen = std::exchange(viewWasOpen, read && s.cameraFound);
+    if (wasOpen && !viewWasOpen) {
+        readableSpans.clear();
+    }
     view.managerActive = s.managerActive;
     mapManagerAddress = s.managerActive ? s.mapManager : 0;
     mapCameraAddress = s.cameraFound ? s.mapCamera : 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "mapcam/map_view.h"
+#include "platform/guarded_memory.h"
 
 namespace kmap {
 
@@ -45,6 +46,11 @@ public:
     uint64_t mapCameraAddress = 0;
     uint64_t mapManagerAddress = 0;
     CameraHistory history;
+    // Which spans of the game's memory the reads found readable: the map's objects do not move
+    // while it is open, so they are asked about again only after a failed read or once the map
+    // has closed.
+    mutable platform::ReadableSpans readableSpans;
+    bool viewWasOpen = false;
 
     // Resets, checks the image at `base` and logs the outcome. `gameBuild` 0 means unknown.
     void init(uint64_t base, uint32_t gameBuild);

@@ -397,8 +397,9 @@ void shell::waitForFrame(OverlayShell& shell) {
 
 FrameResult shell::drawAndPresent(OverlayShell& shell, const DrawList& list) {
     const bool layered = shell.presentation == Presentation::Layered;
-    if (layered && shell.lastPresentedValid && !shell.presentAll &&
-        list.sameAs(shell.lastPresented)) {
+    shell.lastFrameChanged = !(layered && shell.lastPresentedValid && !shell.presentAll &&
+                               list.sameAs(shell.lastPresented));
+    if (!shell.lastFrameChanged) {
         return FrameResult::Presented;  // the window shows this frame already
     }
     if (layered && shell.cpuRendering) {
@@ -445,6 +446,10 @@ FrameResult shell::drawAndPresent(OverlayShell& shell, const DrawList& list) {
 
 bool shell::presentationNeedsPacing(const OverlayShell& shell) {
     return shell.presentation != Presentation::Composition;
+}
+
+bool shell::lastFrameChanged(const OverlayShell& shell) {
+    return shell.lastFrameChanged;
 }
 
 }  // namespace kmap

@@ -8,12 +8,16 @@ void FramePacer::setRefreshHz(double hz) {
     period = std::isfinite(hz) && hz >= 24.0 && hz <= 500.0 ? 1.0 / hz : 1.0 / 60.0;
 }
 
-unsigned FramePacer::waitMilliseconds(double frameStart, double now) const {
-    const double left = frameStart + period - now;
-    if (!(left > 0.0)) {
-        return 0;  // also a clock that went backwards by more than a period
+double FramePacer::nextDeadline(double now) {
+    deadline += period;
+    if (!(deadline > now)) {
+        // Missed (or a clock that is not a number): waiting for the grid would throw away the
+        // rest of a period, catching up would show frames quicker than the display.
+        deadline = now;
+    } else if (deadline > now + period) {
+        deadline = now + period;
     }
-    return static_cast<unsigned>(std::ceil(std::fmin(left, period) * 1000.0));
+    return deadline;
 }
 
 }  // namespace kmap

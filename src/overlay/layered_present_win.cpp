@@ -14,12 +14,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
+#include "core/log.h"
 #include "overlay/shell_state_win.h"
+#include "platform/module.h"
 
 namespace kmap {
 
 namespace {
+
+// How long a stop waits for the present thread to finish the frame it is showing.
+constexpr uint32_t kPresenterStopMs = 2000;
 
 // A window drawn by UpdateLayeredWindow needs WS_EX_LAYERED and must keep a redirection
 // surface; the composition presentation wants neither.
@@ -73,23 +79,22 @@ bool rowsEqual(const uint32_t* a, const uint32_t* b, int width) {
     return std::memcmp(a, b, static_cast<size_t>(width) * sizeof(uint32_t)) == 0;
 }
 
-// Shows shell.frame: copies the rectangle that differs from the DIB section into it and shows
-// that part; shows nothing when nothing differs and the window was neither shown nor moved.
-FrameResult presentFrame(OverlayShell& shell) {
+// Shows `next` (a frame of the DIB section's size): copies the rectangle that differs from the
+// DIB section into it and shows that part, or the whole window when `whole`; shows nothing
+// when nothing differs and not `whole`.
+FrameResult showFrame(OverlayShell& shell, const uint32_t* next, bool whole) {
     const int width = shell.dibWidth;
     const int height = shell.dibHeight;
-    if (shell.memoryDc == nullptr || shell.dibPixels == nullptr ||
-        shell.frame.size() != static_cast<size_t>(width) * height) {
+    if (shell.memoryDc == nullptr || shell.dibPixels == nullptr || next == nullptr) {
         return FrameResult::Failed;
     }
-    const uint32_t* next = shell.frame.data();
     uint32_t* shown = shell.dibPixels;
     int top = 0;
     while (top < height && rowsEqual(next + static_cast<size_t>(top) * width,
                                      shown + static_cast<size_t>(top) * width, width)) {
         ++top;
     }
-    if (top == height && !shell.presentAll) {
+    if (top == height && !whole) {
         return FrameResult::Presented;
     }
     int bottom = height;
@@ -134,18 +139,69 @@ FrameResult presentFrame(OverlayShell& shell) {
     info.pptSrc = &source;
     info.pblend = &blend;
     info.dwFlags = ULW_ALPHA;
-    info.prcDirty = shell.presentAll || left >= right ? nullptr : &dirty;
-    if (!UpdateLayeredWindowIndirect(window, &info)) {
-        shell.presentAll = true;  // the DIB section holds a frame the window does not show
+    info.prcDirty = whole || left >= right ? nullptr : &dirty;
+    return UpdateLayeredWindowIndirect(window, &info) ? FrameResult::Presented
+                                                      : FrameResult::Failed;
+}
+
+// Shows shell.frame on the calling thread.
+FrameResult presentFrame(OverlayShell& shell) {
+    if (shell.frame.size() != static_cast<size_t>(shell.dibWidth) * shell.dibHeight) {
         return FrameResult::Failed;
     }
+    const FrameResult result = showFrame(shell, shell.frame.data(), shell.presentAll);
+    // After a failure the DIB section holds a frame the window does not show.
+    shell.presentAll = result != FrameResult::Presented;
+    return result;
+}
+
+void presenterMain(void* context) {
+    auto* shell = static_cast<OverlayShell*>(context);
+    // UpdateLayeredWindowIndirect takes its sizes in the calling thread's DPI awareness.
+    SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    FrameMailbox& frames = shell->presenter.frames;
+    bool whole = false;
+    while (frames.take(whole)) {
+        frames.shown(showFrame(*shell, frames.showing().data(), whole) == FrameResult::Presented);
+    }
+}
+
+void stopPresenter(OverlayShell& shell) {
+    LayeredPresenter& presenter = shell.presenter;
+    if (presenter.thread.held()) {
+        presenter.frames.stop();
+        // The body returns as soon as the frame it is showing is shown. One that does not
+        // within the bound is inside the system for good; the plug-in's code must then stay
+        // mapped under it.
+        if (!presenter.thread.stopForUnload(kPresenterStopMs)) {
+            platform::keepModuleLoaded(shell.moduleHandle);
+            logMessage("Present thread did not stop in time; the plug-in stays loaded");
+        }
+    }
+}
+
+// Without a thread (it could not be made) the frames are shown on the overlay thread.
+void startPresenter(OverlayShell& shell) {
+    stopPresenter(shell);
+    LayeredPresenter& presenter = shell.presenter;
+    presenter.frames.reset(shell.frame.size());
+    if (!presenter.thread.start(presenterMain, &shell)) {
+        logMessage("Present thread could not be started");
+    }
+}
+
+// Hands shell.frame to the present thread, taking back a buffer to draw the next one into. A
+// frame that could not be shown makes the caller draw the next one even if it is equal.
+FrameResult handOverFrame(OverlayShell& shell) {
+    const bool failed = shell.presenter.frames.handOver(shell.frame, shell.presentAll);
     shell.presentAll = false;
-    return FrameResult::Presented;
+    return failed ? FrameResult::Failed : FrameResult::Presented;
 }
 
 }  // namespace
 
 void releaseLayeredTarget(OverlayShell& shell) {
+    stopPresenter(shell);
     releaseCom(shell.readbackBitmap);
     shell.frame.clear();
     if (shell.memoryDc != nullptr) {
@@ -227,7 +283,11 @@ FrameResult presentLayered(OverlayShell& shell) {
 bool createCpuLayeredTarget(OverlayShell& shell) {
     releaseLayeredTarget(shell);
     makeWindowLayered(static_cast<HWND>(shell.window));
-    return createDib(shell);
+    if (!createDib(shell)) {
+        return false;
+    }
+    startPresenter(shell);
+    return true;
 }
 
 FrameResult drawCpuLayered(OverlayShell& shell, const DrawList& list) {
@@ -237,7 +297,7 @@ FrameResult drawCpuLayered(OverlayShell& shell, const DrawList& list) {
     }
     shell.cpuRenderer.render(list, shell.frame.data(), shell.dibWidth, shell.dibHeight,
                              shell.dpi / 96.0f, &shell.textImages);
-    return presentFrame(shell);
+    return shell.presenter.thread.held() ? handOverFrame(shell) : presentFrame(shell);
 }
 
 bool shell::lastFramePixels(const OverlayShell& shell, std::vector<uint32_t>& pixels, int& width,
@@ -245,9 +305,17 @@ bool shell::lastFramePixels(const OverlayShell& shell, std::vector<uint32_t>& pi
     if (shell.dibPixels == nullptr) {
         return false;
     }
-    width = shell.dibWidth;
-    height = shell.dibHeight;
-    pixels.assign(shell.dibPixels, shell.dibPixels + static_cast<size_t>(width) * height);
+    // The frames handed to the present thread are shown first, and it shows none meanwhile.
+    auto copy = [&] {
+        width = shell.dibWidth;
+        height = shell.dibHeight;
+        pixels.assign(shell.dibPixels, shell.dibPixels + static_cast<size_t>(width) * height);
+    };
+    if (shell.presenter.thread.held()) {
+        shell.presenter.frames.whenDrained(copy);
+    } else {
+        copy();
+    }
     return true;
 }
 

@@ -122,6 +122,9 @@ bool pumpMessages();
 FrameResult drawAndPresent(OverlayShell& shell, const DrawList& list);
 // True when presenting does not wait for the display (the frame loop then paces itself).
 bool presentationNeedsPacing(const OverlayShell& shell);
+// False when the last drawAndPresent showed nothing new (its frame equalled the one shown):
+// the next frame's start then need not be precise.
+bool lastFrameChanged(const OverlayShell& shell);
 
 void showOverlay(OverlayShell& shell, ShowCommand command);
 void placeOverlay(OverlayShell& shell, int x, int y, int width, int height);

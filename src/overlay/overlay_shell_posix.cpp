@@ -238,6 +238,10 @@ bool shell::presentationNeedsPacing(const OverlayShell&) {
     return true;
 }
 
+bool shell::lastFrameChanged(const OverlayShell&) {
+    return true;
+}
+
 void shell::showOverlay(OverlayShell& shell, ShowCommand command) {
     shell.shown = command != ShowCommand::Hide;
 }

@@ -24,11 +24,25 @@ namespace kmap {
 
 namespace {
 
-OverlayWindow theOverlayWindow;
+OverlayWindow* theOverlayWindow = nullptr;
+
+// The unload's stop: a thread given up keeps the instance (and the module, see core/plugin.h).
+bool stopForUnload() {
+    OverlayWindow* overlay = theOverlayWindow;
+    if (overlay == nullptr || !overlay->stop(true)) {
+        return overlay == nullptr;
+    }
+    theOverlayWindow = nullptr;
+    delete overlay;
+    return true;
+}
 
 constexpr int kGameWindowAttempts = 150;
 constexpr uint32_t kGameWindowRetryMs = 100;
 constexpr uint32_t kIdleFrameMs = 16;
+// With the map closed and the overlay hidden only the map's opening matters: five reads a
+// second see it soon enough, and each read is a dozen server calls under Wine.
+constexpr double kClosedMapPollSeconds = 0.2;
 
 // The temporary files that saves interrupted by a crash or a power cut left beside the files
 // they were to replace; each is a whole copy of a file, so they would pile up for ever.
@@ -41,24 +55,20 @@ void removeStaleTemporaries(const std::filesystem::path& folder) {
     }
 }
 
-double steadyNanoseconds() {
-    return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
-
 }  // namespace
 
 OverlayWindow& overlayWindow() {
-    return theOverlayWindow;
+    if (theOverlayWindow == nullptr) {
+        theOverlayWindow = new OverlayWindow;
+    }
+    return *theOverlayWindow;
 }
 
 OverlayWindow::OverlayWindow() : shell(makeOverlayShell()) {}
 
 OverlayWindow::~OverlayWindow() {
     stop(false);
-    // A thread left running by an unload that did not wait for it, or ended by the process's
-    // exit, may still hold the device stack: releasing it under that thread would crash.
+    // The thread has ended: its shutdown released the stack, unless it never got there.
     if (shell != nullptr && threadExited.load()) {
         shell::releaseDevice(*shell);
     }
@@ -86,41 +96,35 @@ void OverlayWindow::start(void* module, const std::filesystem::path& folder,
     keys.quickCollectKey = state.settings.quickCollectKeyCode;
     keys.quickTeleportKey = state.settings.quickTeleportKeyCode;
     keys.routeKey = state.settings.routeKeyCode;
-    if (this == &theOverlayWindow) {
-        setOverlayStopHook([] { theOverlayWindow.stop(true); });
+    if (this == theOverlayWindow) {
+        setOverlayStopHook(stopForUnload);
     }
 
     // A thread that ended on its own (its window closed) is let go before the next one starts.
-    if (thread.joinable()) {
-        thread.join();
-    }
+    thread.join();
     threadExited = false;
-    try {
-        thread = std::thread([this] { threadMain(); });
-    } catch (const std::system_error& error) {
-        logMessage("Overlay thread could not be started: %s", error.what());
+    if (!thread.start(&OverlayWindow::threadBody, this)) {
+        logMessage("Overlay thread could not be started");
         threadExited = true;
         running = false;
     }
 }
 
-void OverlayWindow::stop(bool detach) {
-    // WM_CLOSE and WM_QUIT end the thread from inside and clear running there: the thread object
-    // is still to be let go then, or destroying it ends the process.
+void OverlayWindow::threadBody(void* overlay) {
+    static_cast<OverlayWindow*>(overlay)->threadMain();
+}
+
+bool OverlayWindow::stop(bool detach) {
+    // WM_CLOSE and WM_QUIT end the thread from inside and clear running there: the thread is
+    // still to be let go then.
     if (running.exchange(false)) {
         shell::postClose(window.load());
     }
-    if (!thread.joinable()) {
-        return;
-    }
     if (detach) {
-        for (int poll = 0; poll < 100 && !threadExited.load(); ++poll) {
-            platform::sleepMilliseconds(5);
-        }
-        thread.detach();
-    } else {
-        thread.join();
+        return thread.stopForUnload(creatingDevice.load() ? kUnloadWaitCreatingMs : kUnloadWaitMs);
     }
+    thread.join();
+    return true;
 }
 
 void OverlayWindow::threadMain() {
@@ -138,7 +142,13 @@ void OverlayWindow::threadMain() {
 
 void OverlayWindow::runThread() {
     input.interactiveCallback = [this](bool on) { setInteractive(on); };
-    if (!loadData() || !createWindowAndDevice()) {
+    if (!loadData()) {
+        return;
+    }
+    creatingDevice = true;
+    const bool created = createWindowAndDevice();
+    creatingDevice = false;
+    if (!created) {
         return;
     }
     frameLoop();
@@ -214,11 +224,14 @@ bool OverlayWindow::createWindowAndDevice() {
 }
 
 void OverlayWindow::frameLoop() {
-    double previous = steadyNanoseconds();
+    double previous = platform::steadySeconds();
+    bool paced = false;
     while (running.load()) {
         if (bridge != nullptr && bridge->quit.load()) {
             break;
         }
+        // The deadline counts from before the message pump: the pump is part of the frame.
+        const double frameStart = platform::steadySeconds();
         if (visible) {
             shell::waitForFrame(*shell);
         }
@@ -228,19 +241,30 @@ void OverlayWindow::frameLoop() {
         if (!running.load()) {
             break;
         }
-        const double now = steadyNanoseconds();
-        const double dt = std::clamp((now - previous) / 1e9, 0.001, 0.05);
-        runFrame(now / 1e9, dt);
+        const double now = platform::steadySeconds();
+        const double dt = std::clamp(now - previous, 0.001, 0.05);
+        runFrame(now, dt);
         previous = now;
         if (visible && shell::presentationNeedsPacing(*shell)) {
-            platform::sleepMilliseconds(
-                pacer.waitMilliseconds(now / 1e9, steadyNanoseconds() / 1e9));
+            if (!paced) {
+                pacer.restart(frameStart);
+                paced = true;
+            }
+            // After a frame that showed nothing new the start of the next need not be precise
+            // to the fraction of a millisecond that costs a spin.
+            sleeper.sleepUntil(pacer.nextDeadline(platform::steadySeconds()),
+                               shell::lastFrameChanged(*shell));
+        } else {
+            paced = false;
         }
     }
 }
 
 void OverlayWindow::runFrame(double nowSeconds, double dt) {
-    mapCam.update(nowSeconds, state.settings.sync_delay_ms, state.mapView);
+    if (visible || state.mapView.open || !(nowSeconds < nextClosedMapPoll)) {
+        mapCam.update(nowSeconds, state.settings.sync_delay_ms, state.mapView);
+        nextClosedMapPoll = nowSeconds + kClosedMapPollSeconds;
+    }
     tellRestoredProgress(state);
     progressImportStep(state, nowSeconds);
     if (bridge != nullptr) {
@@ -275,7 +299,9 @@ void OverlayWindow::runFrame(double nowSeconds, double dt) {
               static_cast<float>(device.height) * 96.0f / device.dpi);
     const FrameResult result = shell::drawAndPresent(*shell, state.drawList);
     if (result == FrameResult::DeviceLost) {
+        creatingDevice = true;
         shell::createDevice(*shell, device.width, device.height, state.dataFolder);
+        creatingDevice = false;
         state.atlasMask = shell::atlasMask(*shell);
     }
 }
@@ -289,12 +315,6 @@ WindowHandle OverlayWindow::findGameWindow() {
 }
 
 void OverlayWindow::trackGameWindow() {
-    gameWindow = findGameWindow();
-    if (gameWindow == nullptr || window.load() == nullptr) {
-        return;
-    }
-    GameWindowSample sample;
-    shell::sampleGameWindow(*shell, gameWindow, sample);
     const DeviceInfo device = shell::deviceInfo(*shell);
     TrackingState tracking;
     tracking.mapOpen = state.mapView.open;
@@ -306,6 +326,15 @@ void OverlayWindow::trackGameWindow() {
     tracking.width = device.width;
     tracking.height = device.height;
     tracking.dpi = device.dpi;
+    if (!trackingNeedsSample(tracking) && gameWindow != nullptr) {
+        return;
+    }
+    gameWindow = findGameWindow();
+    if (gameWindow == nullptr || window.load() == nullptr) {
+        return;
+    }
+    GameWindowSample sample;
+    shell::sampleGameWindow(*shell, gameWindow, sample);
     const TrackingDecision decision = decideTracking(sample, tracking);
     if (decision.closeMenu) {
         setInteractive(false);

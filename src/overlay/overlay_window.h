@@ -11,7 +11,6 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "game/game_sync.h"
@@ -23,6 +22,8 @@
 #include "overlay/cursor_probe.h"
 #include "overlay/frame_pacing.h"
 #include "overlay/overlay_shell.h"
+#include "platform/plugin_thread.h"
+#include "platform/clock.h"
 #include "ui/overlay_state.h"
 
 namespace kmap {
@@ -42,11 +43,23 @@ public:
     // the overlay stays stopped.
     void start(void* moduleHandle, const std::filesystem::path& dataFolder, GameBridge* bridge);
 
-    // Ends the overlay thread. `detach` is true while the module is being unloaded: then the
-    // call waits at most about half a second and leaves a thread that has not finished
-    // detached. Otherwise it joins. A thread that already ended on its own (its window got
-    // WM_CLOSE or WM_QUIT) is let go the same way. Does nothing when there is no thread.
-    void stop(bool detach);
+    // Ends the overlay thread. `detach` is true while the module is being unloaded (under the
+    // loader lock): then the call waits at most kUnloadWaitMs for the thread's work to end and
+    // gives up a thread that has not (platform/plugin_thread.h); false then, and this object
+    // and everything the thread uses must stay alive. Otherwise it joins. A thread that already
+    // ended on its own (its window got WM_CLOSE or WM_QUIT) is let go the same way. True when
+    // there is no thread.
+    bool stop(bool detach);
+
+    // The bound of an unload's wait for the overlay thread; the wait ends when the thread
+    // reports its end (about 0.1 s). Under Wine each hiding of a window that has been the
+    // active one (the overlay's, after the menu was open) waits 2 s for a window manager to
+    // confirm it, the whole 2 s on a bare X server, and the shutdown may hide it twice.
+    static constexpr uint32_t kUnloadWaitMs = 5000;
+    // The bound while the thread creates its device stack: the creation loads libraries, which
+    // waits for the loader lock that the unload holds, so a longer wait would only freeze the
+    // game.
+    static constexpr uint32_t kUnloadWaitCreatingMs = 250;
 
     // The window procedure's WM_CLOSE: the frame loop ends at its next check.
     void windowClosing() { running.store(false); }
@@ -68,6 +81,7 @@ private:
     // The thread's body: an error inside is logged, makes the plug-in inert and still closes
     // the window and sets threadExited (core/fault_barrier.h).
     void threadMain();
+    static void threadBody(void* overlay);
     void runThread();
     // Start-up steps before the window exists; false when the thread is to end.
     bool loadData();
@@ -89,6 +103,7 @@ private:
     std::atomic<WindowHandle> window{nullptr};
     WindowHandle gameWindow = nullptr;
     bool visible = false;
+    double nextClosedMapPoll = 0.0;  // steady seconds; read every frame while open or shown
 
     OverlayShellPtr shell;
     OverlayState state;
@@ -99,15 +114,19 @@ private:
     ProjectionSizeDetector projectionDetector;
     ProjectionLog projectionLog;
     FramePacer pacer;
+    platform::DeadlineSleeper sleeper;
     MinimapTargets minimapTargets;
     std::vector<TopLevelWindow> windowList;
 
     std::atomic<bool> running{false};
     std::atomic<bool> threadExited{true};
-    std::thread thread;
+    std::atomic<bool> creatingDevice{false};
+    platform::PluginThread thread;
 };
 
-// The single instance, constructed during the module's static initialisation.
+// The single instance, made on first use. It is no static object: a thread that an unload had
+// to give up still uses it after the module's static destructors have run. An unload that
+// stopped every thread destroys it (its stop hook, installed by the instance's start).
 OverlayWindow& overlayWindow();
 
 }  // namespace kmap

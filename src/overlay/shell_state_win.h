@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "overlay/cpu_renderer.h"
+#include "overlay/frame_mailbox.h"
 #include "overlay/overlay_shell.h"
+#include "platform/plugin_thread.h"
 #include "ui/draw_list.h"
 
 struct ID3D11Device;
@@ -114,6 +116,29 @@ bool loadAtlasPixels(const std::filesystem::path& dataFolder, PixelImage (&atlas
 
 enum class Presentation { None, Composition, Layered };
 
+// The present thread of the CPU-drawn layered frames: showing frame N (the rectangle that
+// differs copied into the DIB section, then UpdateLayeredWindowIndirect, the dearest part of a
+// frame under Wine) runs while the overlay thread draws frame N + 1; the DIB section belongs to
+// it while it runs. Started by createCpuLayeredTarget and stopped by releaseLayeredTarget, so
+// releaseDevice ends it; without it frames are shown at once. It is a plug-in thread like the
+// overlay thread: an unload ends the overlay thread's stop while holding the loader lock, where
+// waiting for a thread's exit would deadlock.
+struct LayeredPresenter {
+    platform::PluginThread thread;
+    FrameMailbox frames;
+
+    LayeredPresenter() = default;
+    LayeredPresenter(const LayeredPresenter&) = delete;
+    LayeredPresenter& operator=(const LayeredPresenter&) = delete;
+    // Only a shell left behind by an overlay thread that never finished still has a thread
+    // here; ending the process for it would be worse than leaving it.
+    ~LayeredPresenter() {
+        if (thread.held()) {
+            (void)thread.stopForUnload(0);
+        }
+    }
+};
+
 struct OverlayShell {
     void* moduleHandle = nullptr;
     void* window = nullptr;  // HWND
@@ -153,10 +178,12 @@ struct OverlayShell {
     // read back nor shown again.
     DrawList lastPresented;
     bool lastPresentedValid = false;
+    bool lastFrameChanged = true;  // the last drawAndPresent was not skipped as equal
     // The frame being made; the DIB section holds the one shown. Only the part that differs
     // is copied and shown, nothing when nothing does, unless the window was shown or moved.
     std::vector<uint32_t> frame;
     bool presentAll = true;
+    mutable LayeredPresenter presenter;
 
     // The layered presentation drawn by the CPU renderer (no Direct3D or Direct2D device), or
     // by Direct2D when the setting asks for it.

@@ -60,6 +60,18 @@ WindowHandle chooseGameWindow(const std::vector<TopLevelWindow>& windows, uint32
     return bestFallback;
 }
 
+namespace {
+
+bool overlayWanted(const TrackingState& state, bool menuOpen) {
+    return state.mapOpen || menuOpen || state.showNearbyHud || state.routeOn || state.toastShowing;
+}
+
+}  // namespace
+
+bool trackingNeedsSample(const TrackingState& state) {
+    return state.visible || overlayWanted(state, state.menuOpen);
+}
+
 TrackingDecision decideTracking(const GameWindowSample& sample, const TrackingState& state) {
     TrackingDecision decision;
     // The plug-in lives in the game's process, so the overlay in the foreground counts too.
@@ -70,8 +82,7 @@ TrackingDecision decideTracking(const GameWindowSample& sample, const TrackingSt
     const bool active = inFront && !sample.minimised;
     decision.closeMenu = !active && state.menuOpen;
     const bool menuOpen = state.menuOpen && !decision.closeMenu;
-    const bool wanted =
-        state.mapOpen || menuOpen || state.showNearbyHud || state.routeOn || state.toastShowing;
+    const bool wanted = overlayWanted(state, menuOpen);
     const bool show = active && wanted;
     decision.visible = show;
     if (show != state.visible) {

@@ -49,6 +49,11 @@ struct TrackingDecision {
 
 TrackingDecision decideTracking(const GameWindowSample& sample, const TrackingState& state);
 
+// False when no sample can change the decision (the overlay is hidden and nothing wants it
+// shown): the game window need not be asked about then, each question being a server call
+// under Wine.
+bool trackingNeedsSample(const TrackingState& state);
+
 // Where the foreground goes when the menu closes: to the game window when the overlay holds it
 // (the player closed the menu), else nowhere (null): another program that took it keeps it,
 // and the game keeps it when it has it.

@@ -30,4 +30,25 @@ uint64_t tickCount64();
 
 void sleepMilliseconds(uint32_t milliseconds);
 
+// Sleeps until steadySeconds() reaches `deadline` (returns at once when it has), never waking
+// early and, on an idle machine, well under a millisecond late: a high-resolution waitable
+// timer (Windows; a plain one where there is none) asked to wake as much early as it has
+// lately woken late, then a spin of a fraction of a millisecond that yields the processor.
+// Not `precise`: the timer alone, which may wake up to about a millisecond late. One object per
+// sleeping thread; it keeps its timer and its lateness.
+class DeadlineSleeper {
+public:
+    DeadlineSleeper() = default;
+    ~DeadlineSleeper();
+    DeadlineSleeper(const DeadlineSleeper&) = delete;
+    DeadlineSleeper& operator=(const DeadlineSleeper&) = delete;
+
+    void sleepUntil(double deadline, bool precise = true);
+
+private:
+    void* timer = nullptr;  // HANDLE on Windows
+    bool timerTried = false;
+    double timerLateness = 0.001;  // seconds, a running mean
+};
+
 }  // namespace kmap::platform

@@ -47,4 +47,17 @@ void sleepMilliseconds(uint32_t milliseconds) {
     }
 }
 
+DeadlineSleeper::~DeadlineSleeper() = default;
+
+// The monotonic clock's absolute sleep is already precise here: no spin needed.
+void DeadlineSleeper::sleepUntil(double deadline, bool) {
+    if (!(deadline > steadySeconds())) {
+        return;
+    }
+    const double whole = static_cast<double>(static_cast<time_t>(deadline));
+    timespec until{static_cast<time_t>(whole), static_cast<long>((deadline - whole) * 1e9)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != 0) {
+    }
+}
+
 }  // namespace kmap::platform

@@ -35,7 +35,7 @@ bool gatherOnce(const MemoryRange* ranges, size_t count) {
 
 }  // namespace
 
-bool guardedMemoryCopy(uint64_t source, void* destination, size_t size) {
+bool guardedMemoryCopy(uint64_t source, void* destination, size_t size, ReadableSpans*) {
     if (size == 0) {
         return true;
     }
@@ -47,7 +47,7 @@ bool guardedMemoryCopy(uint64_t source, void* destination, size_t size) {
     return true;
 }
 
-bool guardedMemoryGather(const MemoryRange* ranges, size_t count) {
+bool guardedMemoryGather(const MemoryRange* ranges, size_t count, ReadableSpans*) {
     for (size_t start = 0; start < count; start += kMaxRanges) {
         const size_t chunk = count - start < kMaxRanges ? count - start : kMaxRanges;
         if (!gatherOnce(ranges + start, chunk)) {

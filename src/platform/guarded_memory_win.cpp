@@ -9,11 +9,15 @@ namespace {
 
 // Every page of the range must be committed and readable. ReadProcessMemory alone refuses
 // such pages on Windows, but Wine serves it through the host kernel and reads reserved and
-// no-access pages as if they were readable, so the pages are asked first.
-bool rangeReadable(uintptr_t start, size_t size) {
+// no-access pages as if they were readable, so the pages are asked first, unless an earlier
+// answer covers them.
+bool rangeReadable(uintptr_t start, size_t size, ReadableSpans* known) {
     const uintptr_t end = start + size;
     if (end < start) {
         return false;
+    }
+    if (known != nullptr && known->covers(start, size)) {
+        return true;
     }
     uintptr_t cursor = start;
     while (cursor < end) {
@@ -32,6 +36,9 @@ bool rangeReadable(uintptr_t start, size_t size) {
         if (regionEnd <= cursor) {
             return false;
         }
+        if (known != nullptr) {
+            known->add(reinterpret_cast<uintptr_t>(info.BaseAddress), regionEnd);
+        }
         cursor = regionEnd;
     }
     return true;
@@ -41,27 +48,33 @@ bool rangeReadable(uintptr_t start, size_t size) {
 
 // ReadProcessMemory on our own process: an unreadable source is a FALSE return (the kernel
 // probes the pages), never an access violation in our code.
-bool guardedMemoryCopy(uint64_t source, void* destination, size_t size) {
+bool guardedMemoryCopy(uint64_t source, void* destination, size_t size, ReadableSpans* known) {
     if (size == 0) {
         return true;
     }
     const uintptr_t start = static_cast<uintptr_t>(source);
-    if (!rangeReadable(start, size)) {
+    if (!rangeReadable(start, size, known)) {
+        if (known != nullptr) {
+            known->clear();
+        }
         return false;
     }
     SIZE_T copied = 0;
     const BOOL ok = ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<LPCVOID>(start),
                                       destination, size, &copied);
     if (!ok || copied != size) {
+        if (known != nullptr) {
+            known->clear();
+        }
         return false;
     }
     notifyGuardedCopy(source, size);
     return true;
 }
 
-bool guardedMemoryGather(const MemoryRange* ranges, size_t count) {
+bool guardedMemoryGather(const MemoryRange* ranges, size_t count, ReadableSpans* known) {
     for (size_t i = 0; i < count; ++i) {
-        if (!guardedMemoryCopy(ranges[i].source, ranges[i].destination, ranges[i].size)) {
+        if (!guardedMemoryCopy(ranges[i].source, ranges[i].destination, ranges[i].size, known)) {
             return false;
         }
     }

@@ -24,4 +24,15 @@ void* findSymbol(ModuleHandle module, const char* name);
 // The handle of the module that contains `address`, or null.
 ModuleHandle moduleContaining(const void* address);
 
+// Keeps `module` mapped until the process ends, also when called from its own unload
+// notification (the unload then leaves the module in place; checked under Wine, whose loader
+// unmaps only modules whose reference count is zero after the notifications). False when the
+// loader refused.
+bool keepModuleLoaded(ModuleHandle module);
+
+// Keeps every library that `module` imports mapped until the process ends, so that unloading
+// `module` never unmaps a library under a thread that is still inside it (a device creation
+// that the unload interrupted). Windows; nothing elsewhere.
+void keepImportsLoaded(ModuleHandle module);
+
 }  // namespace kmap::platform

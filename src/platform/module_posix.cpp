@@ -47,4 +47,16 @@ ModuleHandle moduleContaining(const void* address) {
     return info.dli_fbase;
 }
 
+bool keepModuleLoaded(ModuleHandle module) {
+    Dl_info info{};
+    if (module == nullptr || dladdr(module, &info) == 0 || info.dli_fname == nullptr) {
+        return false;
+    }
+    // The reference this takes is never given back; RTLD_NODELETE keeps the object past its
+    // unload as well.
+    return dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}
+
+void keepImportsLoaded(ModuleHandle) {}
+
 }  // namespace kmap::platform

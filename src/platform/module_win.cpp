@@ -76,4 +76,32 @@ ModuleHandle moduleContaining(const void* address) {
     return module;
 }
 
+bool keepModuleLoaded(ModuleHandle module) {
+    HMODULE pinned = nullptr;
+    return GetModuleHandleExW(
+               GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+               static_cast<LPCWSTR>(module), &pinned) != FALSE;
+}
+
+void keepImportsLoaded(ModuleHandle module) {
+    if (module == nullptr) {
+        return;
+    }
+    const auto* base = static_cast<const unsigned char*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0) {
+        return;
+    }
+    for (const auto* entry =
+             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         entry->Name != 0; ++entry) {
+        HMODULE pinned = nullptr;
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN,
+                           reinterpret_cast<const char*>(base + entry->Name), &pinned);
+    }
+}
+
 }  // namespace kmap::platform

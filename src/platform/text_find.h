@@ -4,8 +4,8 @@
 // string search at primary strength. Both give the same answer for letters that differ only
 // in case or accents and for texts without such letters.
 //
-// Any thread may call; each thread keeps its own search objects for the last locale and query
-// (so a search over many texts with one query sets them up once).
+// Any thread may call (the calls are serialised); the search objects for the last locale and
+// query are kept (so a search over many texts with one query sets them up once).
 
 #include <cstdint>
 #include <string_view>

@@ -5,6 +5,7 @@
 #include <unicode/usearch.h>
 #include <unicode/uset.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -48,9 +49,9 @@ bool isExpansion(uint64_t entry) {
 // such as "o" in "œ", does not count). For texts of characters without contractions and
 // combining marks that run is found here from a table of weights filled once per character;
 // every other text, and every query with such characters, goes to the string search.
-class ThreadSearch {
+class CachedSearch {
 public:
-    ~ThreadSearch() { release(); }
+    ~CachedSearch() { release(); }
 
     int32_t find(std::u16string_view text, std::u16string_view query, std::u16string_view locale,
                  bool searchOnly) {
@@ -385,7 +386,11 @@ int32_t findIn(std::u16string_view text, std::u16string_view query, std::u16stri
     if (text.empty() || query.empty() || locale.empty()) {
         return -1;
     }
-    thread_local ThreadSearch search;
+    // One set of search objects for the process, not one per thread: a thread-local object with
+    // a destructor would keep the plug-in loaded after its unload until that thread ends.
+    static std::mutex mutex;
+    static CachedSearch search;
+    std::lock_guard lock(mutex);
     return search.find(text, query, locale, searchOnly);
 }
 

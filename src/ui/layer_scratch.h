@@ -69,8 +69,10 @@ struct HoverLabel {
 struct LayerScratch {
     TrackerGroups tracker;
     std::vector<NearbyCandidate> nearby;
-    std::u16string line;    // the text being formatted
-    std::u16string detail;  // a part of it (a distance, a state)
+    std::u16string line;          // the text being formatted
+    std::u16string detail;        // a part of it (a distance, a state)
+    std::u16string menuText;      // one text of the menu panel at a time
+    std::u16string settingLabel;  // a settings row's label composed from a count
     WideText menuKey;
     WideText toggleKey;
     WideText collectKey;

@@ -60,7 +60,7 @@ PanelFrame drawHeader(OverlayState& state) {
 
     const Rect status{x0, y, x1, y + 18};
     if (state.mapView.open) {
-        std::u16string& text = menuTextBuffer();
+        std::u16string& text = menuTextBuffer(state);
         text.assign(strings.translate("ui.synced_to_native_map"));
         char count[32];
         std::snprintf(count, sizeof count, "%zu", state.pinHits.size() + state.clusteredPins);
@@ -159,7 +159,7 @@ float drawSearchControls(OverlayState& state, const PanelFrame& frame) {
     }
     const Rect textRect{x0 + 9, y, right - 8, y + 30};
     if (hasText) {
-        std::u16string& text = menuTextBuffer();
+        std::u16string& text = menuTextBuffer(state);
         text.assign(state.searchText);
         if (state.searchActive) {
             text += u'|';

@@ -51,7 +51,7 @@ void drawGroupRow(OverlayState& state, const MenuRow& row, const Rect& cell) {
     list.fillRect(Rect{cell.left + 3, cell.top + 5, cell.left + 6, cell.bottom - 5},
                   colorOf(group.color, 0.95f));
 
-    std::u16string& label = menuTextBuffer();
+    std::u16string& label = menuTextBuffer(state);
     label.assign(group.expanded ? u"▾ " : u"▸ ");
     label += shownName(group.localName, group.displayName);
     if (state.settings.source == DataSource::Both) {
@@ -72,7 +72,7 @@ void drawGroupRow(OverlayState& state, const MenuRow& row, const Rect& cell) {
     const Rect pill{cell.right - 58, cell.top + 4, cell.right - 6, cell.bottom - 4};
     list.fillRoundedRect(pill, 4.0f,
                          visible > 0 ? colorOf(kCyan, 0.26f) : colorOf(25, 33, 50, 0.90f));
-    std::u16string& count = menuTextBuffer();
+    std::u16string& count = menuTextBuffer(state);
     count.clear();
     appendFormatted(count, "%d/%zu", visible, group.categoryIndices.size());
     list.text(count, pill, TextStyle::Button,
@@ -102,7 +102,7 @@ void drawCategoryRow(OverlayState& state, const MenuRow& row, const Rect& cell) 
     list.text(shownName(category->localName, category->displayName),
               Rect{cell.left + 58, cell.top, cell.right - 58, cell.bottom}, TextStyle::Small,
               visible ? colorOf(232, 241, 255, 1.0f) : colorOf(124, 140, 168, 0.92f));
-    std::u16string& count = menuTextBuffer();
+    std::u16string& count = menuTextBuffer(state);
     count.clear();
     appendFormatted(count, "%d/%d", category->collected, category->total);
     const bool complete = category->total > 0 && category->collected == category->total;
@@ -127,7 +127,7 @@ void drawResultRow(OverlayState& state, const PlayerState& player, const MenuRow
     if (player.valid) {
         const double distance = std::hypot(player.x - (marker->wx + state.settings.offset_wx),
                                            player.y - (marker->wy + state.settings.offset_wy));
-        std::u16string& text = menuTextBuffer();
+        std::u16string& text = menuTextBuffer(state);
         formatDistance(distance, text);
         list.text(text, Rect{cell.right - 58, cell.top, cell.right - 4, cell.bottom},
                   TextStyle::Button, colorOf(kCyan, 0.92f));
@@ -135,11 +135,11 @@ void drawResultRow(OverlayState& state, const PlayerState& player, const MenuRow
 }
 
 // The import row counts the files waiting ("Import 2 files"); every other label is fixed.
-const std::u16string& settingLabel(const OverlayState& state, CommandId id) {
+const std::u16string& settingLabel(OverlayState& state, CommandId id) {
     if (id != CommandId::ImportProgress) {
         return state.strings.translate(settingLabelKey(id));
     }
-    thread_local std::u16string label;
+    std::u16string& label = state.layerScratch.settingLabel;
     if (state.importWaiting == 1) {
         label = state.strings.translate("ui.import_one_file");
     } else if (state.importWaiting > 0) {
@@ -152,7 +152,7 @@ const std::u16string& settingLabel(const OverlayState& state, CommandId id) {
 
 void drawSettingRow(OverlayState& state, const MenuRow& row, const Rect& cell, const Rect& list) {
     DrawList& draw = state.drawList;
-    std::u16string& value = menuTextBuffer();
+    std::u16string& value = menuTextBuffer(state);
     const SettingValue shown = settingValue(state, row.settingId, value);
     const std::u16string& label = settingLabel(state, row.settingId);
     const Color valueColor = shown.highlighted ? colorOf(kTeal, 1.0f) : kIdleValueColor;
@@ -185,9 +185,8 @@ void appendOnOff(const OverlayState& state, bool on, std::u16string& out) {
 
 }  // namespace
 
-std::u16string& menuTextBuffer() {
-    thread_local std::u16string buffer;
-    return buffer;
+std::u16string& menuTextBuffer(OverlayState& state) {
+    return state.layerScratch.menuText;
 }
 
 void appendAscii(std::u16string& out, const char* text) {

@@ -37,9 +37,9 @@ SettingValue settingValue(const OverlayState& state, CommandId id, std::u16strin
 void drawMenuRow(OverlayState& state, const PlayerState& player, const MenuRow& row,
                  const Rect& cell, const Rect& list);
 
-// A reusable text buffer for composing one drawn text at a time (its storage is kept, so a warm
-// frame does not allocate). Overlay thread only.
-std::u16string& menuTextBuffer();
+// A reusable text buffer for composing one drawn text at a time (its storage is kept in the
+// state, so a warm frame does not allocate). Overlay thread only.
+std::u16string& menuTextBuffer(OverlayState& state);
 // Appends an ASCII text (formatted numbers) to a UTF-16 text.
 void appendAscii(std::u16string& out, const char* text);
 

@@ -164,9 +164,35 @@ bool Game::start(const GameOptions& options, std::string& error) {
     // before the plug-in instead of against it.
     std::thread([] {}).join();
     threadsBeforePlugin_ = processThreadCount();
+    options_ = options;
+    if (!loadPlugin(error)) {
+        if (!plugin_.loaded()) {
+            host_.stop();
+        }
+        return false;
+    }
+    running_ = true;
+    paint();
+    return true;
+}
+
+bool Game::loadPlugin(std::string& error) {
+    GameOptions options = options_;
+    if (pluginCopies_ > 0) {
+        const std::filesystem::path& original = options_.plugin;
+        options.plugin = original.parent_path() /
+                         (original.stem().string() + "-" + std::to_string(pluginCopies_) +
+                          original.extension().string());
+        std::error_code ec;
+        std::filesystem::remove(options.plugin, ec);  // of an earlier run
+        std::filesystem::copy_file(original, options.plugin, ec);
+        if (ec) {
+            error = "cannot copy the plug-in to " + options.plugin.string() + ": " + ec.message();
+            return false;
+        }
+    }
     if (!plugin_.load(options.plugin, error)) {
         error = "cannot load the plug-in " + options.plugin.string() + ": " + error;
-        host_.stop();
         return false;
     }
     if (options.deviceHooks && !attachDeviceHooks(plugin_.handle(), error)) {
@@ -185,9 +211,18 @@ bool Game::start(const GameOptions& options, std::string& error) {
         error = "cannot count the plug-in's overlay frames: " + error;
         return false;
     }
-    running_ = true;
-    paint();
     return true;
+}
+
+bool Game::reloadPlugin(std::string& error) {
+    if (plugin_.loaded()) {
+        error = "the plug-in is loaded";
+        return false;
+    }
+    if (plugin_.stayedMapped()) {
+        ++pluginCopies_;
+    }
+    return loadPlugin(error);
 }
 
 double Game::now() const {

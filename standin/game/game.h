@@ -68,6 +68,13 @@ public:
     void pressKey(std::uint32_t virtualKey);
     // Unloads the plug-in while the game goes on (its detach runs as for an unload).
     void unloadPlugin();
+    // The last unload left the library mapped (the plug-in kept itself loaded).
+    bool pluginStayedMapped() const { return plugin_.stayedMapped(); }
+    // Loads the plug-in again after an unload, with the hooks of the first load; false with the
+    // reason when it cannot, or when it is loaded. When the unload left the library mapped (it
+    // stays inert until the process ends), a copy of the file beside it is loaded instead, so
+    // that each load starts a fresh plug-in.
+    bool reloadPlugin(std::string& error);
     // The threads of the process just before the plug-in was loaded, and the plug-in's host
     // calls when it was unloaded (none before an unload).
     std::size_t threadsBeforePlugin() const { return threadsBeforePlugin_; }
@@ -79,12 +86,15 @@ public:
 
 private:
     void paint();
+    bool loadPlugin(std::string& error);
 
     World world_;
     ModuleImage image_;
     GameWindow window_;
     HostLink host_;
     PluginLibrary plugin_;
+    GameOptions options_;
+    int pluginCopies_ = 0;
     std::filesystem::path out_;
     std::filesystem::path pluginFolder_;
     double startTime_ = 0;

@@ -21,9 +21,11 @@ struct Collected {
     std::ofstream file;
 };
 
+// Never destroyed: at the process's end the plug-in's threads may still log (a tick that outlived
+// the scenario's quit, a scan batch), after the static destructors have run.
 Collected& collected() {
-    static Collected c;
-    return c;
+    static Collected* c = new Collected;
+    return *c;
 }
 
 // A tick that runs longer than this (a teleport's ground search is about 2.2 s) lets the game

@@ -10,6 +10,10 @@ namespace {
 // The answers a hidden overlay gives before it counts as staying hidden, and the frames a
 // shown overlay may change its picture in before the screenshot is taken anyway.
 constexpr int kHiddenAnswers = 3;
+// A hidden overlay with the map closed reads the map camera five times a second, not in every
+// round of its loop, and shows a map it found open after its motion sync's delay (at most
+// 150 ms): a map opened by the steps may take that long to show.
+constexpr ULONGLONG kHiddenSettleMs = 400;
 constexpr std::uint64_t kMostFrames = 8;
 // The rounds of its loop a shown overlay makes without showing a frame before its picture
 // counts as settled when it has shown none since the change: the overlay's motion sync shows
@@ -28,6 +32,7 @@ void OverlayWait::begin(bool possible) {
     pending_ = overlay_ != nullptr;
     stale_ = inFlight_;
     answers_ = 0;
+    begunAt_ = GetTickCount64();
 }
 
 void OverlayWait::gameFrame() {
@@ -67,8 +72,8 @@ bool OverlayWait::done() {
                frames.count >= shownBefore_ + kMostFrames;
     }
     // Hidden (or shown where frames cannot be counted): the overlay has come round its loop a
-    // few times and is still hidden.
-    return answers_ >= kHiddenAnswers;
+    // few times and read the map camera since the wait began, and is still hidden.
+    return answers_ >= kHiddenAnswers && GetTickCount64() - begunAt_ >= kHiddenSettleMs;
 }
 
 void CALLBACK OverlayWait::answered(HWND, UINT, ULONG_PTR data, LRESULT) {

@@ -35,6 +35,7 @@ private:
     int inFlight_ = 0;               // messages sent and not yet answered
     int stale_ = 0;                  // of those, the ones of an earlier wait
     int answers_ = 0;
+    ULONGLONG begunAt_ = 0;  // GetTickCount64 when the wait began
 };
 
 }  // namespace kmap::standin

@@ -20,12 +20,17 @@ public:
     void* handle() const { return handle_; }  // the loaded library's module handle, or null
     // Unloads it (its detach entry runs inside). Safe to call twice.
     void unload();
+    // The last unload left the library mapped (it keeps itself loaded when a thread of its own
+    // could not be stopped): loading the same file again would find that inert copy.
+    bool stayedMapped() const { return stayedMapped_; }
     // Forgets the library without unloading it: it stays until the process ends, as a game
     // that quits leaves its plug-ins to the process exit.
     void release();
 
 private:
     void* handle_ = nullptr;
+    std::filesystem::path path_;
+    bool stayedMapped_ = false;
 };
 
 }  // namespace kmap::standin

@@ -15,6 +15,8 @@ bool PluginLibrary::load(const std::filesystem::path& path, std::string& error) 
         error = why ? why : "dlopen failed";
         return false;
     }
+    path_ = path;
+    stayedMapped_ = false;
     return true;
 }
 
@@ -22,6 +24,11 @@ void PluginLibrary::unload() {
     if (handle_) {
         dlclose(handle_);
         handle_ = nullptr;
+        void* still = dlopen(path_.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        stayedMapped_ = still != nullptr;
+        if (still != nullptr) {
+            dlclose(still);
+        }
     }
 }
 

@@ -15,6 +15,8 @@ bool PluginLibrary::load(const std::filesystem::path& path, std::string& error) 
         return false;
     }
     handle_ = module;
+    path_ = path;
+    stayedMapped_ = false;
     return true;
 }
 
@@ -22,6 +24,7 @@ void PluginLibrary::unload() {
     if (handle_) {
         FreeLibrary(static_cast<HMODULE>(handle_));
         handle_ = nullptr;
+        stayedMapped_ = GetModuleHandleW(path_.wstring().c_str()) != nullptr;
     }
 }
 

@@ -101,13 +101,16 @@ std::string number(double v) {
     return text;
 }
 
-bool anyContains(const std::vector<std::string>& lines, const std::string& text) {
+std::size_t countContaining(const std::vector<std::string>& lines, const std::string& text) {
+    std::size_t count = 0;
     for (const std::string& line : lines) {
-        if (line.find(text) != std::string::npos) {
-            return true;
-        }
+        count += line.find(text) != std::string::npos ? 1 : 0;
     }
-    return false;
+    return count;
+}
+
+bool anyContains(const std::vector<std::string>& lines, const std::string& text) {
+    return countContaining(lines, text) != 0;
 }
 
 std::optional<std::string> readFile(const std::filesystem::path& path) {
@@ -524,10 +527,14 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
              s.progress << line;
          },
          nullptr, nullptr, kPresentCounter},
-        {"expect_log", "s", false, true, "expect_log \"TEXT\" [within SECONDS]", nullptr,
+        {"expect_log", "s i?", false, true, "expect_log \"TEXT\" [N] [within SECONDS]", nullptr,
          [](Step& s) {
-             s.detail = "no log line contains \"" + s.a[0].text + "\"";
-             return anyContains(s.host().logLines(), s.a[0].text);
+             const std::size_t wanted = s.a.size() > 1 ? static_cast<std::size_t>(s.a[1].number) : 1;
+             const std::size_t found = countContaining(s.host().logLines(), s.a[0].text);
+             s.detail = found == 0 ? "no log line contains \"" + s.a[0].text + "\""
+                                   : std::to_string(found) + " log line(s) contain \"" +
+                                         s.a[0].text + "\"";
+             return found >= wanted;
          }},
         {"expect_no_log", "s", false, false, "expect_no_log \"TEXT\"", nullptr,
          [](Step& s) {
@@ -671,7 +678,19 @@ const std::vector<ScenarioCommand>& scenarioCommands() {
                                  : std::string("the plug-in was not unloaded");
              return atUnload && now == *atUnload;
          }},
-        {"unload", "", false, false, "unload", [](Step& s) { s.game.unloadPlugin(); }},
+        {"unload", "", false, false, "unload",
+         [](Step& s) {
+             s.game.unloadPlugin();
+             if (s.game.pluginStayedMapped()) {
+                 s.progress << "standin: the unload left the plug-in's library mapped\n";
+             }
+         }},
+        {"load", "", false, false, "load",
+         [](Step& s) {
+             if (!s.game.reloadPlugin(s.error)) {
+                 s.failed = true;
+             }
+         }},
         {"quit", "", false, false, "quit", [](Step& s) { s.quits = true; }},
     };
     return commands;

@@ -10,6 +10,7 @@
 
 #include "core/game_bridge.h"
 #include "core/keyboard.h"
+#include "core/log.h"
 #include "core/plugin.h"
 #include "fake_host.h"
 
@@ -24,6 +25,7 @@ protected:
         gameBridge().quit = false;
         gameBridge().menuKeyPressed = false;
         setOverlayStopHook(nullptr);
+        attachLogToHost();
     }
     test::FakeHost host;
 };
@@ -61,12 +63,31 @@ TEST_F(FaultBarrier, AnErrorIsLoggedOnceAndLeavesThePluginInert) {
 }
 
 TEST_F(FaultBarrier, AnUnloadWhoseOverlayStopThrowsStillReturns) {
-    setOverlayStopHook([] { throw std::runtime_error("stop failed"); });
+    setOverlayStopHook([]() -> bool { throw std::runtime_error("stop failed"); });
     processDetach(true);
     ASSERT_EQ(host.log.lines().size(), 1u);
     EXPECT_NE(host.log.lines()[0].find("Stopped by an error in the plug-in's unload: stop failed."),
               std::string::npos);
     EXPECT_TRUE(gameBridge().quit.load());
+}
+
+// A thread that did not stop within the unload's bound would run on in unmapped code: the
+// unload keeps the module and says so; after it nothing reaches the host.
+TEST_F(FaultBarrier, AnUnloadWithAThreadLeftRunningKeepsTheModuleAndLeavesTheHost) {
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "stopped" : "given up");
+        host.log.clear();
+        attachLogToHost();
+        static bool answer = false;
+        answer = stopped;
+        setOverlayStopHook([] { return answer; });
+        processDetach(true);
+        EXPECT_EQ(host.log.countContaining(kUnloadKeptLine), stopped ? 0u : 1u);
+        logMessage("after the unload");
+        notify("a notification after the unload");
+        EXPECT_EQ(host.log.countContaining("after the unload"), 0u);
+        EXPECT_TRUE(host.notifications.empty());
+    }
 }
 
 TEST_F(FaultBarrier, TheInertPluginIgnoresKeys) {

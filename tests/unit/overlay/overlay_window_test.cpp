@@ -166,19 +166,17 @@ TEST_F(OverlayLife, AnErrorInsideTheThreadEndsItAndLeavesThePluginInert) {
     gameBridge().quit = false;
 }
 
-TEST_F(OverlayLife, DetachingStopReturnsWithinItsBound) {
+// The unload's stop: the thread, still loading or waiting for the game window, sees running
+// cleared and has ended when the stop returns true, well within the bound.
+TEST_F(OverlayLife, TheUnloadsStopEndsTheThreadWithinItsBound) {
     OverlayWindow overlay;
     overlay.start(nullptr, folder, nullptr);
     const auto before = std::chrono::steady_clock::now();
-    overlay.stop(true);
+    EXPECT_TRUE(overlay.stop(true));
     const auto waited = std::chrono::steady_clock::now() - before;
-    // The wait is bounded by 100 polls of 5 ms; a generous ceiling keeps slow machines green.
-    EXPECT_LT(waited, std::chrono::seconds(3));
-    // A thread left detached still ends by itself once it sees running cleared.
-    for (int i = 0; i < 2000 && !overlay.threadHasExited(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_LT(waited, std::chrono::milliseconds(OverlayWindow::kUnloadWaitMs + 2000));
     EXPECT_TRUE(overlay.threadHasExited());
+    EXPECT_TRUE(overlay.stop(true));  // no thread: nothing to wait for
 }
 
 }  // namespace

@@ -127,6 +127,31 @@ TEST(DecideTracking, HidesWhenInactiveAndClosesTheMenu) {
     }
 }
 
+TEST(DecideTracking, AHiddenOverlayThatNothingWantsNeedsNoSample) {
+    TrackingState hidden = mapOpenState();
+    hidden.mapOpen = false;
+    EXPECT_FALSE(trackingNeedsSample(hidden));
+    GameWindowSample minimised = activeGame(0, 0, 1280, 720);
+    minimised.minimised = true;
+    GameWindowSample moved = activeGame(40, 30, 1000, 600);
+    moved.foregroundInProcess = false;
+    for (const GameWindowSample& sample : {activeGame(0, 0, 1280, 720), minimised, moved}) {
+        const TrackingDecision decision = decideTracking(sample, hidden);
+        EXPECT_FALSE(decision.changeVisibility || decision.visible || decision.move ||
+                     decision.resize || decision.closeMenu);
+    }
+    TrackingState wanted[6] = {hidden, hidden, hidden, hidden, hidden, hidden};
+    wanted[0].visible = true;
+    wanted[1].mapOpen = true;
+    wanted[2].menuOpen = true;
+    wanted[3].showNearbyHud = true;
+    wanted[4].toastShowing = true;
+    wanted[5].routeOn = true;
+    for (const TrackingState& state : wanted) {
+        EXPECT_TRUE(trackingNeedsSample(state));
+    }
+}
+
 TEST(ForegroundOnMenuClose, OnlyTheOverlaysOwnForegroundGoesToTheGame) {
     char overlay = 0;
     char game = 0;

@@ -17,5 +17,16 @@ TEST(Clock, TicksAdvanceWithSleep) {
     EXPECT_TRUE(apart < 1000u || apart > 0xFFFFFFFFu - 1000u) << apart;
 }
 
+TEST(Clock, DeadlineSleepNeverWakesEarly) {
+    DeadlineSleeper sleeper;
+    for (const bool precise : {true, false}) {
+        for (const double seconds : {0.0005, 0.004, 0.012, -0.01}) {
+            const double deadline = steadySeconds() + seconds;
+            sleeper.sleepUntil(deadline, precise);
+            EXPECT_GE(steadySeconds(), deadline) << seconds << " " << precise;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kmap::platform
