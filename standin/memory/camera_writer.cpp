@@ -96,13 +96,11 @@ void ModuleImage::State::writePose(const CameraPose& pose, WrittenFrame* record)
             if (!changed[piece]) {
                 continue;
             }
-            frame.pieceStart[piece] = nowSeconds();
             for (int k = piece * 4; k < std::min(piece * 4 + 4, image::kBlockFloats); ++k) {
                 if (writable(k)) {
                     image::relaxedStoreFloat(addresses[k], values[k]);
                 }
             }
-            frame.pieceEnd[piece] = nowSeconds();
             spinBriefly();
         }
     } else {

@@ -122,12 +122,9 @@ struct WrittenFrame {
     float centerAndZ[3] = {};
     int projectionWidth = 0;
     int projectionHeight = 0;
-    // TearMode::Pieces only: when each 16-byte piece (in the order above, the last one holding
-    // 12 bytes) began and finished being stored, in steady-clock seconds; 0 for a piece that
-    // did not change and was not stored. Pieces are stored last piece first.
+    // TearMode::Pieces stores these bytes in 16-byte pieces (in the order above, the last one
+    // holding 12 bytes), last piece first.
     static constexpr int kPieces = 17;
-    double pieceStart[kPieces] = {};
-    double pieceEnd[kPieces] = {};
 };
 
 class ModuleImage {

@@ -1,14 +1,16 @@
 // The camera writer moves and tears the camera on one thread while the reader reads on another.
-// Every accepted snapshot must be a frame the writer wrote. The one torn state a double read
-// cannot see is one that stands still for longer than a copy (the writer preempted between two
-// pieces that change, say): both copies then agree on the same mix. The writer stamps every
-// piece it stores, so a torn snapshot is excused only when it is frame k's values over frame
-// k - 1 and that very mix can have stood in memory for at least half a copy.
+// A double read cannot tell a torn state that stands in memory across both of its copies from a
+// frame, so the one thing it promises is that every snapshot it accepts is what memory held at
+// one instant: each value stood from the first copy's read of it to the second's (the motion
+// never brings a value back), so the test takes its own look at memory between the two copies and
+// the accepted snapshot must equal it. How long such a mix has to stand follows no fixed share
+// of a copy (a new piece late in the span and an old one early in it need stand only from the
+// first copy's read of the one to the second copy's read of the other), and under load neither
+// thread's clock tells when the other's stores were seen, so the check uses no times at all.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -65,14 +67,39 @@ double seconds() {
         .count();
 }
 
-// Counts the reader's copies of the first matrices: two per attempt.
+// The matrices and the centre as they are in memory now, word by word as the writer stores them.
+FrameBytes lookAt(uint64_t viewport, uint64_t camera) {
+    FrameBytes out;
+    auto word = [](uint64_t address) {
+        return std::atomic_ref<uint32_t>(
+                   *reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(address)))
+            .load(std::memory_order_relaxed);
+    };
+    for (size_t i = 0; i < 64; ++i) {
+        const uint32_t bits = word(viewport + ImageLayout::kMatrix[i / 16] + 4 * (i % 16));
+        std::memcpy(out.bytes + 4 * i, &bits, 4);
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        const uint32_t bits = word(camera + ImageLayout::kCameraCenterX + 4 * i);
+        std::memcpy(out.bytes + 256 + 4 * i, &bits, 4);
+    }
+    return out;
+}
+
+// Counts the reader's copies of the first matrices (two per attempt) and, as each one finishes
+// (the observer runs before the reader starts its next copy), looks at memory itself.
 struct AttemptCounter {
-    uint64_t matrixAddress = 0;
+    uint64_t viewport = 0;
+    uint64_t camera = 0;
     int copies = 0;
+    FrameBytes afterLast{};
+    FrameBytes afterSecondLast{};
     static void onCopy(uint64_t source, size_t, void* context) {
         auto* self = static_cast<AttemptCounter*>(context);
-        if (source == self->matrixAddress) {
+        if (source == self->viewport + ImageLayout::kMatrix[0]) {
             ++self->copies;
+            self->afterSecondLast = self->afterLast;
+            self->afterLast = lookAt(self->viewport, self->camera);
         }
     }
 };
@@ -113,48 +140,38 @@ TEST(CameraStress, NoTornSnapshotIsAcceptedWhileTheWriterTears) {
 
     std::vector<FrameBytes> expected(kMaxFrames);
     std::unordered_map<uint64_t, int> byHash;
-    std::unordered_map<uint32_t, int> byCenterX;
     for (int k = 0; k < kMaxFrames; ++k) {
         expected[k] = bytesOf(image.frameFor(poseAt(start, k * kFrameStep)));
         byHash.emplace(hashOf(expected[k]), k);
-        uint32_t centerX = 0;
-        std::memcpy(&centerX, expected[k].bytes + 256, 4);
-        byCenterX.emplace(centerX, k);
     }
     image.writeFrame(0.0);
     const double copySeconds = shortestCopySeconds(image);
 
-    struct PieceTimes {
-        std::array<double, WrittenFrame::kPieces> start, end;
-    };
-    std::vector<PieceTimes> pieceTimes(kMaxFrames);
     std::atomic<int> framesWritten{1};
     std::atomic<bool> writerDone{false};
     std::thread writer([&] {
         const double end = seconds() + kWriterSeconds;
         for (int k = 1; k < kMaxFrames && seconds() < end; ++k) {
-            const WrittenFrame frame = image.writeFrame(k * kFrameStep);
-            std::copy(std::begin(frame.pieceStart), std::end(frame.pieceStart),
-                      pieceTimes[k].start.begin());
-            std::copy(std::begin(frame.pieceEnd), std::end(frame.pieceEnd),
-                      pieceTimes[k].end.begin());
+            image.writeFrame(k * kFrameStep);
             framesWritten.store(k + 1, std::memory_order_release);
             // A rest between frames well above a copy, so that most double reads see a still
-            // camera (copies cost 2 us natively, a few hundred under Wine).
+            // camera (copies cost 2 us natively, a few hundred under Wine). Spent spinning:
+            // a yield on a loaded machine gives the core away for a whole time slice, and the
+            // writer then managed fewer than a hundred frames in its two seconds.
             const double resume = seconds() + std::max(20e-6, 10 * copySeconds);
             while (seconds() < resume) {
-                std::this_thread::yield();
             }
         }
         writerDone.store(true, std::memory_order_release);
     });
 
     AttemptCounter counter;
-    counter.matrixAddress = image.viewportContext() + ImageLayout::kMatrix[0];
+    counter.viewport = image.viewportContext();
+    counter.camera = image.camera();
     platform::setGuardedCopyObserver(&AttemptCounter::onCopy, &counter);
     NativeMapCam cam;
     long reads = 0, failedReads = 0, accepted = 0, retried = 0, givenUp = 0;
-    std::vector<FrameBytes> unknown;
+    long torn = 0, unexplained = 0;
     while (!writerDone.load(std::memory_order_acquire)) {
         CameraSnapshot s;
         counter.copies = 0;
@@ -169,68 +186,30 @@ TEST(CameraStress, NoTornSnapshotIsAcceptedWhileTheWriterTears) {
         ++accepted;
         const FrameBytes got = bytesOf(s);
         const auto found = byHash.find(hashOf(got));
-        if (found == byHash.end() ||
-            std::memcmp(expected[found->second].bytes, got.bytes, kFrameBytes) != 0) {
-            if (unknown.size() < 20000) {
-                unknown.push_back(got);
+        const bool isFrame = found != byHash.end() && std::memcmp(expected[found->second].bytes,
+                                                                  got.bytes, kFrameBytes) == 0;
+        torn += isFrame ? 0 : 1;
+        const bool heldBetweenCopies =
+            counter.copies >= 2 &&
+            std::memcmp(counter.afterSecondLast.bytes, got.bytes, kFrameBytes) == 0;
+        if (!heldBetweenCopies) {
+            if (++unexplained <= 5) {
+                std::printf("accepted a %s snapshot that %s\n", isFrame ? "whole" : "torn",
+                            counter.copies < 2 ? "came from a single copy"
+                                               : "memory did not hold between the two copies");
             }
         }
     }
     writer.join();
     platform::setGuardedCopyObserver(nullptr, nullptr);
 
-    // The longest the mix `got` of frames k - 1 and k can have stood in memory: from the start
-    // of the last piece holding a new value to the end of the first piece still holding an old
-    // one. Negative when `got` is no such mix.
-    auto standingTime = [&](const FrameBytes& got, int k) {
-        double lastNewStart = -1e300;
-        double firstOldEnd = 1e300;
-        for (size_t offset = 0; offset < kFrameBytes; offset += 4) {
-            const int piece = static_cast<int>(offset / 16);
-            const bool isNew = std::memcmp(got.bytes + offset, expected[k].bytes + offset, 4) == 0;
-            const bool isOld =
-                std::memcmp(got.bytes + offset, expected[k - 1].bytes + offset, 4) == 0;
-            if (!isNew && !isOld) {
-                return -1.0;
-            }
-            if (isNew && !isOld) {
-                lastNewStart = std::max(lastNewStart, pieceTimes[k].start[piece]);
-            } else if (isOld && !isNew) {
-                firstOldEnd = std::min(firstOldEnd, pieceTimes[k].end[piece]);
-            }
-        }
-        return lastNewStart > -1e300 && firstOldEnd < 1e300 ? firstOldEnd - lastNewStart : -1.0;
-    };
     const int frames = framesWritten.load();
-    int excused = 0;
-    int unexplained = 0;
-    double shortestStanding = 1.0;
-    for (const FrameBytes& got : unknown) {
-        // The centre is one piece: it is frame k's or frame k - 1's.
-        uint32_t centerX = 0;
-        std::memcpy(&centerX, got.bytes + 256, 4);
-        const auto found = byCenterX.find(centerX);
-        double standing = -1.0;
-        for (int k = found == byCenterX.end() ? frames : std::max(found->second, 1);
-             k < frames && k <= found->second + 1 && standing < 0; ++k) {
-            standing = standingTime(got, k);
-        }
-        shortestStanding = standing >= 0 ? std::min(shortestStanding, standing) : shortestStanding;
-        if (standing >= copySeconds / 2.0) {
-            ++excused;
-        } else {
-            ++unexplained;
-            std::printf("torn snapshot accepted that stood %.3f us\n", standing * 1e6);
-        }
-    }
-
     std::printf(
         "camera stress: %d frames written, %ld reads, %ld accepted, %ld needed retries "
-        "(%.2f%%), %ld gave up after 8 attempts; %d torn snapshots accepted, each a mix "
-        "that can have stood still longer than half a copy (copy %.2f us; shortest such "
-        "standing %.2f us)\n",
-        frames, reads, accepted, retried, reads ? 100.0 * retried / reads : 0.0, givenUp, excused,
-        copySeconds * 1e6, excused > 0 ? shortestStanding * 1e6 : 0.0);
+        "(%.2f%%), %ld gave up after 8 attempts; %ld torn snapshots accepted, each what memory "
+        "held between the two copies (copy %.2f us)\n",
+        frames, reads, accepted, retried, reads ? 100.0 * retried / reads : 0.0, givenUp, torn,
+        copySeconds * 1e6);
     EXPECT_EQ(failedReads, 0);
     EXPECT_GT(accepted, 0);
     EXPECT_GT(frames, 100);
