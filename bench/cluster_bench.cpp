@@ -7,14 +7,15 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <random>
 
-#include "ui/clusters.h"
+#include "marker_fixture.h"
+#include "model/clusters.h"
+#include "model/frame_decisions.h"
 #include "ui/frame.h"
 #include "ui/layers.h"
 #include "ui/pins_layer.h"
 #include "ui/overlay_state.h"
-#include "ui/route.h"
+#include "model/route.h"
 
 namespace kmap {
 namespace {
@@ -38,33 +39,7 @@ std::unique_ptr<OverlayState> makeState(int markerCount, bool clusters) {
     view.matrix[2][2] = 1.0f;
     view.matrix[3][3] = 1.0f;
     view.matrix[3][0] = 420.0f;
-    MarkerDatabase& database = state->markers.databaseOf(kSourceMapGenie);
-    database.source = kSourceMapGenie;
-    database.loaded = true;
-    for (int c = 0; c < 20; ++c) {
-        Category category;
-        category.source = kSourceMapGenie;
-        category.color = 0x204080u + static_cast<uint32_t>(c) * 0x0A0A0Au;
-        category.visible = c != 19;
-        category.displayName = u"Category";
-        database.categories.push_back(category);
-    }
-    std::mt19937 random(7);
-    std::uniform_real_distribution<double> coordinate(0.0, 8000.0);
-    for (int i = 0; i < markerCount; ++i) {
-        Marker marker;
-        marker.id = i + 1;
-        marker.source = kSourceMapGenie;
-        marker.categoryIndex = i % 20;
-        marker.key = markerKey(kSourceMapGenie, marker.id);
-        marker.displayTitle = u"Marker";
-        marker.wx = coordinate(random);
-        marker.wy = coordinate(random);
-        database.markers.push_back(std::move(marker));
-        if (i % 10 == 0) {
-            state->markers.progress.collected.insert(database.markers.back().key);
-        }
-    }
+    test::spreadMarkers(state->markers, kSourceMapGenie, markerCount, 0.0, 8000.0);
     return state;
 }
 
@@ -72,7 +47,8 @@ void pinsFrame(OverlayState& state) {
     state.pinHits.clear();
     state.clusteredPins = 0;
     state.drawList.clear();
-    drawPinsLayer(state);
+    decidePinClusters(state);
+    drawPinsLayer(state, state);
 }
 
 void BM_ClusterBinning(benchmark::State& run) {

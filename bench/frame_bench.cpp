@@ -11,12 +11,12 @@
 #include <algorithm>
 
 #include <memory>
-#include <random>
 
 #include "alloc_counter.h"
 #include "mapcam/map_view.h"
+#include "marker_fixture.h"
 #include "mapcam/native_map_cam.h"
-#include "module_image.h"
+#include "memory/module_image.h"
 #include "overlay/cpu_renderer.h"
 #include "ui/frame.h"
 #include "ui/overlay_state.h"
@@ -47,46 +47,7 @@ std::unique_ptr<World> makeWorld(int markerCount) {
     state.settings.show_map_banner = false;
     state.settings.show_tracker = false;
     state.strings.load({}, "");
-    MarkerDatabase& database = state.markers.databaseOf(kSourceMapGenie);
-    database.source = kSourceMapGenie;
-    database.loaded = true;
-    for (int c = 0; c < 20; ++c) {
-        Category category;
-        category.source = kSourceMapGenie;
-        category.color = 0x204080u + static_cast<uint32_t>(c) * 0x0A0A0Au;
-        category.visible = c != 19;
-        category.displayName = u"Category";
-        category.groupIndex = c % 8;
-        database.categories.push_back(category);
-    }
-    for (int g = 0; g < 8; ++g) {
-        Group group;
-        group.source = kSourceMapGenie;
-        group.displayName = u"Collectible group";
-        for (int c = g; c < 20; c += 8) {
-            group.categoryIndices.push_back(c);
-        }
-        database.groups.push_back(std::move(group));
-    }
-    std::mt19937 random(7);
-    std::uniform_real_distribution<double> position(-4000.0, 4000.0);
-    for (int i = 0; i < markerCount; ++i) {
-        Marker marker;
-        marker.id = 100000 + i;
-        marker.source = kSourceMapGenie;
-        marker.categoryIndex = i % 20;
-        marker.key = markerKey(kSourceMapGenie, marker.id);
-        marker.wx = position(random);
-        marker.wy = position(random);
-        marker.displayTitle = u"Collectible";
-        Category& category = database.categories[static_cast<size_t>(marker.categoryIndex)];
-        ++category.total;
-        if (i % 10 == 0) {
-            state.markers.progress.collected.insert(marker.key);
-            ++category.collected;
-        }
-        database.markers.push_back(std::move(marker));
-    }
+    test::spreadMarkers(state.markers, kSourceMapGenie, markerCount, -4000.0, 8000.0);
     return world;
 }
 
@@ -198,9 +159,9 @@ void BM_PanelLayersOnly(benchmark::State& run) {
     OverlayState& state = *world->state;
     measure(run, *world, [&] {
         state.drawList.clear();
-        drawStatusBanner(state, world->player);
-        drawTracker(state);
-        drawDetailCard(state, world->player, state.pinned);
+        drawStatusBanner(state, state, world->player);
+        drawTracker(state, state);
+        drawDetailCard(state, state, world->player, state.pinned);
     });
 }
 BENCHMARK(BM_PanelLayersOnly)->Arg(10000)->Unit(benchmark::kMicrosecond);

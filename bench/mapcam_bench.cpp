@@ -15,7 +15,7 @@
 
 #include "log_capture.h"
 #include "mapcam/native_map_cam.h"
-#include "module_image.h"
+#include "memory/module_image.h"
 #include "platform/guarded_memory.h"
 
 namespace {

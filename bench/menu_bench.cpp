@@ -22,7 +22,7 @@
 #include "ui/frame.h"
 #include "ui/menu_panel.h"
 #include "ui/overlay_state.h"
-#include "ui/search.h"
+#include "model/search.h"
 
 namespace kmap {
 namespace {

@@ -64,7 +64,8 @@ struct TickFixture {
 
         bridge.gameBuild = kSupportedGameBuild;
         bridge.syncEnabled = true;
-        (void)loop.startUp(folder.path(), bridge, &settings);
+        bridge.publishScriptSettings(scriptSettingsOf(settings));
+        (void)loop.startUp(folder.path(), bridge);
         // Past the steady-player thresholds, so every scan is at work.
         for (int i = 0; i < 300; ++i) {
             loop.tick();

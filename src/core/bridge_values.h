@@ -35,6 +35,14 @@ struct TeleportRequest {
     std::string doneText;      // UTF-8 printf format: one %s, then three floating-point values
 };
 
+// The few settings the script thread works with, as the overlay thread loaded them: the script
+// thread keeps its own copy and never reads the overlay's settings record.
+struct ScriptSettings {
+    bool statProbe = false;           // stat_probe
+    bool minimapBlipCatalog = false;  // minimap_blip_catalog
+    std::string minimapBlipStyle;     // minimap_blip_style
+};
+
 // One point of the player's recent track, world metres.
 struct TrailPoint {
     double x = 0.0;

@@ -90,4 +90,19 @@ std::optional<BlipPublication> GameBridge::readBlipTargets(uint64_t lastSeenGene
     return BlipPublication{blipTargets, blipGeneration};
 }
 
+void GameBridge::publishScriptSettings(ScriptSettings settings) {
+    std::lock_guard lock(scriptSettingsMutex);
+    scriptSettings = std::move(settings);
+    ++scriptSettingsGeneration;
+}
+
+std::optional<ScriptSettings> GameBridge::readScriptSettings(uint64_t& lastSeenGeneration) {
+    std::lock_guard lock(scriptSettingsMutex);
+    if (scriptSettingsGeneration == lastSeenGeneration) {
+        return std::nullopt;
+    }
+    lastSeenGeneration = scriptSettingsGeneration;
+    return scriptSettings;
+}
+
 }  // namespace kmap

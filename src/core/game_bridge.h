@@ -2,9 +2,9 @@
 // The one process-wide record through which the script thread, the overlay thread and the host's
 // keyboard callback exchange everything.
 //
-// Multi-field exchanges are copies under one of four mutexes (playerMutex, teleportMutex,
-// foundMutex, blipMutex); no operation ever holds two of them. Everything else is a single
-// atomic byte or counter:
+// Multi-field exchanges are copies under one of five mutexes (playerMutex, teleportMutex,
+// foundMutex, blipMutex, scriptSettingsMutex); no operation ever holds two of them. Everything else
+// is a single atomic byte or counter:
 // - polled flags, written by one side and read by the other: quit, mapOpen,
 //   overlayInteractive, syncEnabled (plain store / load);
 // - key flags, set to true by the keyboard callback and consumed by the overlay thread with
@@ -58,6 +58,10 @@ struct GameBridge {
     std::vector<BlipTarget> blipTargets;
     uint64_t blipGeneration = 0;
 
+    std::mutex scriptSettingsMutex;
+    ScriptSettings scriptSettings;
+    uint64_t scriptSettingsGeneration = 0;
+
     // Script thread: replaces `player`.
     void publishPlayer(const PlayerState& state);
     // Overlay thread: a copy of `player`.
@@ -82,6 +86,14 @@ struct GameBridge {
     // Script thread: the current list and its generation if the generation differs from
     // `lastSeenGeneration`, else nothing. Generations start at 0, before any publication.
     std::optional<BlipPublication> readBlipTargets(uint64_t lastSeenGeneration);
+
+    // Overlay thread (or start-up before it exists): replaces the script thread's settings and
+    // starts a new generation.
+    void publishScriptSettings(ScriptSettings settings);
+    // Script thread: a copy of the settings when their generation differs from
+    // `lastSeenGeneration` (set to the copy's generation), else nothing. Generation 0 is the
+    // one before any publication.
+    std::optional<ScriptSettings> readScriptSettings(uint64_t& lastSeenGeneration);
 };
 
 // The single instance.

@@ -422,4 +422,12 @@ platform::WriteResult Settings::save(const std::filesystem::path& path) const {
     return saveWholeFile(path, serialize());
 }
 
+ScriptSettings scriptSettingsOf(const Settings& settings) {
+    ScriptSettings copy;
+    copy.statProbe = settings.stat_probe;
+    copy.minimapBlipCatalog = settings.minimap_blip_catalog;
+    copy.minimapBlipStyle = settings.minimap_blip_style;
+    return copy;
+}
+
 }  // namespace kmap

@@ -4,15 +4,16 @@
 // fixed layout with CR LF line ends. Fields keep the names of their file keys.
 //
 // Threads: load and applyLanguageDefaults run once at start-up before the overlay thread
-// exists; afterwards only the overlay thread changes the record. The script thread reads
-// stat_probe, minimap_blip_catalog and minimap_blip_style, the keyboard callback the five key
-// codes; no command changes those.
+// exists; afterwards only the overlay thread touches the record. The script thread works from
+// its own copy of the few it uses (ScriptSettings, handed over through the bridge), the
+// keyboard callback from the key codes copied into keyBindings().
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "core/bridge_values.h"
 #include "platform/files.h"
 
 namespace kmap {
@@ -105,6 +106,9 @@ struct Settings {
     // Recomputes the five key codes from the hotkey texts.
     void updateKeyCodes();
 };
+
+// The script thread's copy of the settings it uses.
+ScriptSettings scriptSettingsOf(const Settings& settings);
 
 // "1", "true", "yes", "on" and "0", "false", "no", "off" in any case; else `def`.
 bool parseBoolSetting(std::string_view text, bool def);

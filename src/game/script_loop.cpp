@@ -1,6 +1,8 @@
 #include "game/script_loop.h"
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "core/host_api.h"
 #include "core/log.h"
@@ -17,17 +19,18 @@ namespace {
 constexpr size_t kTrackSamples = 120;
 constexpr uint64_t kTrackInterval = 30;
 
-const Settings& defaultSettings() {
-    static const Settings settings;
-    return settings;
-}
-
 }  // namespace
 
-bool ScriptLoop::startUp(const std::filesystem::path& pluginFolder, GameBridge& bridge,
-                         const Settings* settings) {
+void ScriptLoop::takeSettings() {
+    if (std::optional<ScriptSettings> settings = bridge_->readScriptSettings(settingsGeneration_)) {
+        settings_ = std::move(*settings);
+    }
+}
+
+bool ScriptLoop::startUp(const std::filesystem::path& pluginFolder, GameBridge& bridge) {
     bridge_ = &bridge;
-    settings_ = settings != nullptr ? settings : &defaultSettings();
+    settings_ = scriptSettingsOf(Settings{});
+    takeSettings();
     bool buildMatches = bridge.gameBuild == kSupportedGameBuild;
     std::filesystem::path dataFolder = pluginFolder / "data";
 
@@ -42,13 +45,13 @@ bool ScriptLoop::startUp(const std::filesystem::path& pluginFolder, GameBridge& 
     if (!scan_.collectiblesEmpty()) {
         nameProbe_.load(pluginFolder / "probe_names.txt", pluginFolder / "probe_results.txt");
     }
-    statProbeOn_ = settings_->stat_probe && buildMatches;
+    statProbeOn_ = settings_.statProbe && buildMatches;
     if (statProbeOn_) {
         statProbe_.load(dataFolder / "stat_probe.txt", pluginFolder / "stat_probe_results.txt",
                         scan_.storyHash());
     }
 
-    if (settings_->minimap_blip_catalog) {
+    if (settings_.minimapBlipCatalog) {
         minimap_.loadCatalog(dataFolder / "minimap_catalog.txt");
     }
 
@@ -139,7 +142,8 @@ bool ScriptLoop::tick() {
     }
 
     // The minimap steps place their blips with this style when a target names none.
-    defaultBlipStyle_ = textHash(settings_->minimap_blip_style);
+    takeSettings();
+    defaultBlipStyle_ = textHash(settings_.minimapBlipStyle);
     MinimapTick minimapTick;
     minimapTick.validTicks = validTicks_;
     minimapTick.player = state;

@@ -21,16 +21,13 @@
 
 namespace kmap {
 
-struct Settings;
-
 class ScriptLoop {
 public:
     // Start-up after OverlayWindow::start: the existence checks, the scan lists, the probe inputs
-    // and the minimap flags, with their log lines. `settings` is the record the overlay loaded
-    // (null: the defaults); it is read without a lock and must outlive the loop. Returns false
-    // when quit is already set: the caller then returns at once.
-    bool startUp(const std::filesystem::path& pluginFolder, GameBridge& bridge,
-                 const Settings* settings);
+    // and the minimap flags, with their log lines. The settings are the copy the overlay
+    // published through the bridge (the defaults while none was); each tick takes a newer one.
+    // Returns false when quit is already set: the caller then returns at once.
+    bool startUp(const std::filesystem::path& pluginFolder, GameBridge& bridge);
 
     // One tick, ending with scriptWait(0). False when quit is set: leave the loop.
     bool tick();
@@ -45,9 +42,11 @@ public:
 
 private:
     void readPlayer(PlayerState& state, EntityRef& player);
+    void takeSettings();
 
     GameBridge* bridge_ = nullptr;
-    const Settings* settings_ = nullptr;
+    ScriptSettings settings_;
+    uint64_t settingsGeneration_ = 0;
 
     uint64_t tick_ = 0;
     uint64_t validTicks_ = 0;

@@ -6,13 +6,14 @@
 #include "platform/utf.h"
 
 namespace kmap {
-namespace {
 
 void appendAscii(std::u16string& out, std::string_view text) {
     for (const char c : text) {
         out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
     }
 }
+
+namespace {
 
 template <typename Integer>
 void appendInteger(std::u16string& out, Integer value) {

@@ -65,6 +65,9 @@ std::u16string formatWideArgs(size_t budget, std::u16string_view format,
 void formatWideArgsInto(std::u16string& out, size_t budget, std::u16string_view format,
                         std::span<const FormatArg> args);
 
+// Appends an ASCII text (a number formatted by snprintf, say) to a UTF-16 text, unit by unit.
+void appendAscii(std::u16string& out, std::string_view text);
+
 template <typename... Args>
 std::u16string formatWide(size_t budget, std::u16string_view format, const Args&... args) {
     const FormatArg list[] = {FormatArg(args)..., FormatArg()};

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <utility>
 
-#include "input/note_typing.h"
-#include "ui/frame.h"
+#include "model/menu_list.h"
+#include "model/view_geometry.h"
+#include "ui/cluster_layer.h"
+#include "ui/primitives.h"
+#include "model/note_typing.h"
 #include "ui/menu_panel.h"
 
 namespace kmap {
@@ -153,7 +156,6 @@ void OverlayInput::frame(OverlayState& state, GameBridge& bridge, const PlayerSt
     } else {
         latches.fill(false);
     }
-    updateRoute(state, player);
 }
 
 void OverlayInput::takeBridgeFlags(OverlayState& state, GameBridge& bridge,

@@ -1,8 +1,9 @@
 #pragma once
 // The overlay's input: the per-frame step (clocks, the key flags of the host's keyboard
-// callback, the pointer and the hovered pin, polling of the physical keys), the handlers behind
-// the overlay window's messages while the menu is open, and the command dispatcher they all
-// end in. Overlay thread only. Positions are DIPs of the overlay.
+// callback, the pointer and the hovered pin, polling of the physical keys) and the handlers
+// behind the overlay window's messages while the menu is open; all of them end in the command
+// dispatcher (input/command_dispatcher.h). Overlay thread only. Positions are DIPs of the
+// overlay.
 //
 // A key press can reach the overlay on three paths: the host's keyboard callback (a bridge
 // flag), polling of the physical key state, and, while the menu is open, the overlay window's
@@ -13,13 +14,11 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <string_view>
 
 #include "core/game_bridge.h"
+#include "input/command_dispatcher.h"
 #include "input/input_services.h"
 #include "input/window_event.h"
-#include "ui/commands.h"
 #include "ui/overlay_state.h"
 
 namespace kmap {
@@ -49,11 +48,6 @@ inline constexpr uint32_t kKeyCloseBracket = 221;  // ']'
 // nearer; among equally near pins the first drawn wins.
 MarkerRef pickPin(const OverlayState& state, float x, float y, float radius, MarkerRef previous);
 
-// The next value of the setting cycles of the settings rows.
-float nextIconScale(float value);
-float nextOverlayOpacity(float value);
-int32_t nextMinimapBlips(int32_t value);
-
 // One cool-down per action a key can start (the brackets share one).
 enum KeyAction : size_t {
     MenuAction,
@@ -81,7 +75,7 @@ struct KeyCooldowns {
     void clear() { *this = KeyCooldowns{}; }
 };
 
-struct OverlayInput {
+struct OverlayInput : CommandDispatcher {
     using Action = KeyAction;
     // The polled keys, in polling order.
     enum PolledKey : size_t {
@@ -94,8 +88,6 @@ struct OverlayInput {
         RouteKey
     };
 
-    // Opens (true) or closes (false) the menu; installed by the overlay thread.
-    std::function<void(bool)> interactiveCallback;
     // The system's key state, mouse and clipboard; tests put their own in.
     InputServices* services = &platformInputServices();
 
@@ -116,8 +108,7 @@ struct OverlayInput {
     KeyCooldowns windowCooldowns;
     bool skipNextChar = false;  // the open menu acted on the key of the next Char message
 
-    // Once per frame before drawing (it also keeps the route up to date). `gameWindow` may be
-    // null; `dpi` is the overlay's.
+    // Once per frame before drawing. `gameWindow` may be null; `dpi` is the overlay's.
     void frame(OverlayState& state, GameBridge& bridge, const PlayerState& player, void* gameWindow,
                float dpi, double dt);
 
@@ -139,26 +130,6 @@ struct OverlayInput {
     // `delta` 120 per notch.
     void wheel(OverlayState& state, float x, float y, float delta);
 
-    // Commands. An id that names no command does nothing.
-    void runCommand(OverlayState& state, GameBridge& bridge, const PlayerState& player,
-                    CommandId id);
-    void activateRow(OverlayState& state, GameBridge& bridge, const PlayerState& player,
-                     int32_t rowIndex, bool onPill);
-    void toggleCollectedSelected(OverlayState& state);
-    void teleportSelected(OverlayState& state, GameBridge& bridge);
-    void calibrate(OverlayState& state, const PlayerState& player);
-    // Turns the route on (planned at once when the player is known) or off, with a toast.
-    void toggleRoute(OverlayState& state, const PlayerState& player);
-    void adjustSyncDelay(OverlayState& state, int32_t steps);
-    // False when the settings file could not be written (the switch stays in memory).
-    bool setLanguage(OverlayState& state, std::string_view code);
-
-    void setMenuOpen(bool open) {
-        if (interactiveCallback) {
-            interactiveCallback(open);
-        }
-    }
-
 private:
     void takeBridgeFlags(OverlayState& state, GameBridge& bridge, const PlayerState& player);
     void updatePointer(OverlayState& state, void* gameWindow, float dpi);
@@ -172,9 +143,5 @@ private:
     bool takeWindowPress(const Settings& settings, uint32_t virtualKey);
     void pasteClipboard(OverlayState& state);
 };
-
-// Writes the settings file through state.settingsSave. When that fails the change stays in
-// memory, the save is owed (tried again and told by tellAndRetrySaves), and the result is false.
-bool saveSettings(OverlayState& state);
 
 }  // namespace kmap

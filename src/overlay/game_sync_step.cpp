@@ -1,5 +1,5 @@
 #include "overlay/frame_steps.h"
-#include "ui/toast.h"
+#include "model/toast_message.h"
 
 namespace kmap {
 

@@ -15,10 +15,10 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "ui/frame.h"
-#include "ui/interface_language.h"
-#include "ui/progress_transfer.h"
-#include "ui/save_notices.h"
-#include "ui/start_notices.h"
+#include "i18n/interface_language.h"
+#include "model/progress_transfer.h"
+#include "model/save_notices.h"
+#include "model/start_notices.h"
 
 namespace kmap {
 
@@ -64,49 +64,50 @@ OverlayWindow& overlayWindow() {
     return *theOverlayWindow;
 }
 
-OverlayWindow::OverlayWindow() : shell(makeOverlayShell()) {}
+OverlayWindow::OverlayWindow() : shell_(makeOverlayShell()) {}
 
 OverlayWindow::~OverlayWindow() {
     stop(false);
     // The thread has ended: its shutdown released the stack, unless it never got there.
-    if (shell != nullptr && threadExited.load()) {
-        shell::releaseDevice(*shell);
+    if (shell_ != nullptr && threadExited_.load()) {
+        shell::releaseDevice(*shell_);
     }
 }
 
 void OverlayWindow::start(void* module, const std::filesystem::path& folder,
                           GameBridge* gameBridge) {
-    if (running.exchange(true)) {
+    if (running_.exchange(true)) {
         return;
     }
-    moduleHandle = module;
-    bridge = gameBridge;
-    state.dataFolder = folder;
-    state.settingsPath = folder / "KarvonaNativeMap.ini";
+    moduleHandle_ = module;
+    bridge_ = gameBridge;
+    state_.dataFolder = folder;
+    state_.settingsPath = folder / "KarvonaNativeMap.ini";
     removeStaleTemporaries(folder);
-    // The script thread and the keyboard callback read settings without a lock: they are
-    // complete before the overlay thread exists.
-    state.settings.load(state.settingsPath);
+    state_.settings.load(state_.settingsPath);
     const std::filesystem::path languageFolder = folder / "data" / "lang";
-    state.settings.applyLanguageDefaults(languageFolder);
-    loadInterfaceLanguage(state.strings, languageFolder, state.settings.ui_language);
+    state_.settings.applyLanguageDefaults(languageFolder);
+    loadInterfaceLanguage(state_.strings, languageFolder, state_.settings.ui_language);
     KeyBindings& keys = keyBindings();
-    keys.menuKey = state.settings.menuKeyCode;
-    keys.overlayToggleKey = state.settings.overlayToggleKeyCode;
-    keys.quickCollectKey = state.settings.quickCollectKeyCode;
-    keys.quickTeleportKey = state.settings.quickTeleportKeyCode;
-    keys.routeKey = state.settings.routeKeyCode;
+    keys.menuKey = state_.settings.menuKeyCode;
+    keys.overlayToggleKey = state_.settings.overlayToggleKeyCode;
+    keys.quickCollectKey = state_.settings.quickCollectKeyCode;
+    keys.quickTeleportKey = state_.settings.quickTeleportKeyCode;
+    keys.routeKey = state_.settings.routeKeyCode;
+    if (bridge_ != nullptr) {
+        bridge_->publishScriptSettings(scriptSettingsOf(state_.settings));
+    }
     if (this == theOverlayWindow) {
         setOverlayStopHook(stopForUnload);
     }
 
     // A thread that ended on its own (its window closed) is let go before the next one starts.
-    thread.join();
-    threadExited = false;
-    if (!thread.start(&OverlayWindow::threadBody, this)) {
+    thread_.join();
+    threadExited_ = false;
+    if (!thread_.start(&OverlayWindow::threadBody, this)) {
         logMessage("Overlay thread could not be started");
-        threadExited = true;
-        running = false;
+        threadExited_ = true;
+        running_ = false;
     }
 }
 
@@ -117,13 +118,14 @@ void OverlayWindow::threadBody(void* overlay) {
 bool OverlayWindow::stop(bool detach) {
     // WM_CLOSE and WM_QUIT end the thread from inside and clear running there: the thread is
     // still to be let go then.
-    if (running.exchange(false)) {
-        shell::postClose(window.load());
+    if (running_.exchange(false)) {
+        shell::postClose(window_.load());
     }
     if (detach) {
-        return thread.stopForUnload(creatingDevice.load() ? kUnloadWaitCreatingMs : kUnloadWaitMs);
+        return thread_.stopForUnload(creatingDevice_.load() ? kUnloadWaitCreatingMs
+                                                            : kUnloadWaitMs);
     }
-    thread.join();
+    thread_.join();
     return true;
 }
 
@@ -141,13 +143,13 @@ void OverlayWindow::threadMain() {
 }
 
 void OverlayWindow::runThread() {
-    input.interactiveCallback = [this](bool on) { setInteractive(on); };
+    input_.interactiveCallback = [this](bool on) { setInteractive(on); };
     if (!loadData()) {
         return;
     }
-    creatingDevice = true;
+    creatingDevice_ = true;
     const bool created = createWindowAndDevice();
-    creatingDevice = false;
+    creatingDevice_ = false;
     if (!created) {
         return;
     }
@@ -156,105 +158,105 @@ void OverlayWindow::runThread() {
 }
 
 bool OverlayWindow::loadData() {
-    const std::filesystem::path dataSubfolder = state.dataFolder / "data";
-    state.markers.progress.backups.enabled = state.settings.progress_backups;
-    state.markers.notes.backups.enabled = state.settings.progress_backups;
-    state.markers.progressSlot = state.settings.progress_slot;
-    state.markers.loadAll(state.dataFolder);
-    if (state.markers.progress.restoredFrom) {
-        state.restoredProgressDay = dateText(*state.markers.progress.restoredFrom);
+    const std::filesystem::path dataSubfolder = state_.dataFolder / "data";
+    state_.markers.progress.backups.enabled = state_.settings.progress_backups;
+    state_.markers.notes.backups.enabled = state_.settings.progress_backups;
+    state_.markers.progressSlot = state_.settings.progress_slot;
+    state_.markers.loadAll(state_.dataFolder);
+    if (state_.markers.progress.restoredFrom) {
+        state_.restoredProgressDay = dateText(*state_.markers.progress.restoredFrom);
     }
-    state.markers.applyMarkerTexts(dataSubfolder, state.settings.ui_language);
+    state_.markers.applyMarkerTexts(dataSubfolder, state_.settings.ui_language);
 
-    gameSync.start(state.dataFolder, state.settings, bridge);
+    gameSync_.start(state_.dataFolder, state_.settings, bridge_);
 
-    if (state.settings.cursor_probe >= 2) {
-        cursorProbe.open(state.dataFolder / "cursor_probe.txt");
+    if (state_.settings.cursor_probe >= 2) {
+        cursorProbe_.open(state_.dataFolder / "cursor_probe.txt");
     }
-    minimapTargets.start(dataSubfolder, state.settings, gameSync.catalog());
-    if (bridge != nullptr) {
-        mapCam.init(bridge->gameBase, bridge->gameBuild);
+    minimapTargets_.start(dataSubfolder, state_.settings, gameSync_.catalog());
+    if (bridge_ != nullptr) {
+        mapCam_.init(bridge_->gameBase, bridge_->gameBuild);
     }
 
-    for (int attempt = 0; attempt < kGameWindowAttempts && running.load(); ++attempt) {
-        gameWindow = findGameWindow();
-        if (gameWindow != nullptr) {
+    for (int attempt = 0; attempt < kGameWindowAttempts && running_.load(); ++attempt) {
+        gameWindow_ = findGameWindow();
+        if (gameWindow_ != nullptr) {
             break;
         }
         platform::sleepMilliseconds(kGameWindowRetryMs);
     }
-    return running.load();
+    return running_.load();
 }
 
 bool OverlayWindow::createWindowAndDevice() {
-    if (!shell::registerOverlayClass(*shell, moduleHandle)) {
+    if (!shell::registerOverlayClass(*shell_, moduleHandle_)) {
         return false;
     }
-    const DeviceInfo before = shell::deviceInfo(*shell);
-    if (!shell::createOverlayWindow(*shell, moduleHandle, before.width, before.height, this)) {
+    const DeviceInfo before = shell::deviceInfo(*shell_);
+    if (!shell::createOverlayWindow(*shell_, moduleHandle_, before.width, before.height, this)) {
         return false;
     }
-    window = shell::overlayWindowHandle(*shell);
+    window_ = shell::overlayWindowHandle(*shell_);
 
     int width = 1920;
     int height = 1080;
     GameWindowSample sample;
-    if (gameWindow != nullptr) {
-        shell::sampleGameWindow(*shell, gameWindow, sample);
+    if (gameWindow_ != nullptr) {
+        shell::sampleGameWindow(*shell_, gameWindow_, sample);
         if (sample.clientKnown) {
             width = std::max(sample.clientRight - sample.clientLeft, 640);
             height = std::max(sample.clientBottom - sample.clientTop, 360);
         }
     }
-    shell::setLayeredDirect2d(*shell, state.settings.layered_direct2d);
-    pacer.setRefreshHz(shell::displayRefreshHz(*shell));
-    if (!shell::createDevice(*shell, width, height, state.dataFolder)) {
-        shell::destroyOverlayWindow(*shell);
-        window = nullptr;
+    shell::setLayeredDirect2d(*shell_, state_.settings.layered_direct2d);
+    pacer_.setRefreshHz(shell::displayRefreshHz(*shell_));
+    if (!shell::createDevice(*shell_, width, height, state_.dataFolder)) {
+        shell::destroyOverlayWindow(*shell_);
+        window_ = nullptr;
         return false;
     }
-    state.atlasMask = shell::atlasMask(*shell);
-    const DeviceInfo info = shell::deviceInfo(*shell);
+    state_.atlasMask = shell::atlasMask(*shell_);
+    const DeviceInfo info = shell::deviceInfo(*shell_);
     logMessage(
         "KarvonaNativeMap overlay ready (%dx%d, DPI=%.0f, waitable=%d, syncDelay=%dms, "
         "presentation=%s). Menu=%s, Toggle=%s",
         info.width, info.height, static_cast<double>(info.dpi), info.waitable ? 1 : 0,
-        state.settings.sync_delay_ms, info.presentation, state.settings.menu_key.c_str(),
-        state.settings.overlay_toggle_key.c_str());
+        state_.settings.sync_delay_ms, info.presentation, state_.settings.menu_key.c_str(),
+        state_.settings.overlay_toggle_key.c_str());
     return true;
 }
 
 void OverlayWindow::frameLoop() {
     double previous = platform::steadySeconds();
     bool paced = false;
-    while (running.load()) {
-        if (bridge != nullptr && bridge->quit.load()) {
+    while (running_.load()) {
+        if (bridge_ != nullptr && bridge_->quit.load()) {
             break;
         }
         // The deadline counts from before the message pump: the pump is part of the frame.
         const double frameStart = platform::steadySeconds();
-        if (visible) {
-            shell::waitForFrame(*shell);
+        if (visible_) {
+            shell::waitForFrame(*shell_);
         }
         if (!shell::pumpMessages()) {
-            running = false;
+            running_ = false;
         }
-        if (!running.load()) {
+        if (!running_.load()) {
             break;
         }
         const double now = platform::steadySeconds();
         const double dt = std::clamp(now - previous, 0.001, 0.05);
         runFrame(now, dt);
         previous = now;
-        if (visible && shell::presentationNeedsPacing(*shell)) {
+        if (visible_ && shell::presentationNeedsPacing(*shell_)) {
             if (!paced) {
-                pacer.restart(frameStart);
+                pacer_.restart(frameStart);
                 paced = true;
             }
             // After a frame that showed nothing new the start of the next need not be precise
             // to the fraction of a millisecond that costs a spin.
-            sleeper.sleepUntil(pacer.nextDeadline(platform::steadySeconds()),
-                               shell::lastFrameChanged(*shell));
+            sleeper_.sleepUntil(pacer_.nextDeadline(platform::steadySeconds()),
+                                shell::lastFrameChanged(*shell_));
         } else {
             paced = false;
         }
@@ -262,151 +264,152 @@ void OverlayWindow::frameLoop() {
 }
 
 void OverlayWindow::runFrame(double nowSeconds, double dt) {
-    if (visible || state.mapView.open || !(nowSeconds < nextClosedMapPoll)) {
-        mapCam.update(nowSeconds, state.settings.sync_delay_ms, state.mapView);
-        nextClosedMapPoll = nowSeconds + kClosedMapPollSeconds;
+    if (visible_ || state_.mapView.open || !(nowSeconds < nextClosedMapPoll_)) {
+        mapCam_.update(nowSeconds, state_.settings.sync_delay_ms, state_.mapView);
+        nextClosedMapPoll_ = nowSeconds + kClosedMapPollSeconds;
     }
-    tellRestoredProgress(state);
-    progressImportStep(state, nowSeconds);
-    if (bridge != nullptr) {
-        bridge->mapOpen.store(state.mapView.open);
-        runGameSync(state, gameSync, *bridge);
+    tellRestoredProgress(state_);
+    progressImportStep(state_, nowSeconds);
+    if (bridge_ != nullptr) {
+        bridge_->mapOpen.store(state_.mapView.open);
+        runGameSync(state_, gameSync_, *bridge_);
     }
-    tellAndRetrySaves(state);
+    tellAndRetrySaves(state_);
     trackGameWindow();
 
-    DeviceInfo device = shell::deviceInfo(*shell);
-    const float cameraWidth = state.mapView.viewportWidth;
-    const float cameraHeight = state.mapView.viewportHeight;
-    projectionDetector.apply(state.mapView, device.width, device.height);
-    projectionLog.note(cameraWidth, cameraHeight, state.mapView, device.width, device.height,
-                       device.dpi);
+    DeviceInfo device = shell::deviceInfo(*shell_);
+    const float cameraWidth = state_.mapView.viewportWidth;
+    const float cameraHeight = state_.mapView.viewportHeight;
+    projectionDetector_.apply(state_.mapView, device.width, device.height);
+    projectionLog_.note(cameraWidth, cameraHeight, state_.mapView, device.width, device.height,
+                        device.dpi);
 
-    const PlayerState player = bridge != nullptr ? bridge->readPlayer() : PlayerState{};
-    cursorProbe.frame(nowSeconds, state.mapView, mapCam, gameWindow);
+    const PlayerState player = bridge_ != nullptr ? bridge_->readPlayer() : PlayerState{};
+    cursorProbe_.frame(nowSeconds, state_.mapView, mapCam_, gameWindow_);
 
-    if (bridge != nullptr) {
-        minimapTargets.frame(nowSeconds, state.markers, state.settings, state.mapView.open, player,
-                             *bridge);
-        input.frame(state, *bridge, player, gameWindow, shell::deviceInfo(*shell).dpi, dt);
+    if (bridge_ != nullptr) {
+        minimapTargets_.frame(nowSeconds, state_.markers, state_.settings, state_.mapView.open,
+                              player, *bridge_);
+        input_.frame(state_, *bridge_, player, gameWindow_, shell::deviceInfo(*shell_).dpi, dt);
     }
 
-    device = shell::deviceInfo(*shell);
-    if (!visible || !device.canDraw) {
+    device = shell::deviceInfo(*shell_);
+    if (!visible_ || !device.canDraw) {
         platform::sleepMilliseconds(kIdleFrameMs);
         return;
     }
-    drawFrame(state, player, static_cast<float>(device.width) * 96.0f / device.dpi,
+    drawFrame(state_, player, static_cast<float>(device.width) * 96.0f / device.dpi,
               static_cast<float>(device.height) * 96.0f / device.dpi);
-    const FrameResult result = shell::drawAndPresent(*shell, state.drawList);
+    const FrameResult result = shell::drawAndPresent(*shell_, state_.drawList);
     if (result == FrameResult::DeviceLost) {
-        creatingDevice = true;
-        shell::createDevice(*shell, device.width, device.height, state.dataFolder);
-        creatingDevice = false;
-        state.atlasMask = shell::atlasMask(*shell);
+        creatingDevice_ = true;
+        shell::createDevice(*shell_, device.width, device.height, state_.dataFolder);
+        creatingDevice_ = false;
+        state_.atlasMask = shell::atlasMask(*shell_);
     }
 }
 
 WindowHandle OverlayWindow::findGameWindow() {
-    if (gameWindow != nullptr && shell::isVisibleWindow(gameWindow)) {
-        return gameWindow;
+    if (gameWindow_ != nullptr && shell::isVisibleWindow(gameWindow_)) {
+        return gameWindow_;
     }
-    shell::listTopLevelWindows(windowList);
-    return chooseGameWindow(windowList, shell::currentProcessId(), window.load());
+    shell::listTopLevelWindows(windowList_);
+    return chooseGameWindow(windowList_, shell::currentProcessId(), window_.load());
 }
 
 void OverlayWindow::trackGameWindow() {
-    const DeviceInfo device = shell::deviceInfo(*shell);
+    const DeviceInfo device = shell::deviceInfo(*shell_);
     TrackingState tracking;
-    tracking.mapOpen = state.mapView.open;
-    tracking.menuOpen = state.menuOpen;
-    tracking.showNearbyHud = state.settings.show_nearby_hud;
-    tracking.routeOn = state.route.active;
-    tracking.toastShowing = state.toastTimeLeft > 0.0;
-    tracking.visible = visible;
+    tracking.mapOpen = state_.mapView.open;
+    tracking.menuOpen = state_.menuOpen;
+    tracking.showNearbyHud = state_.settings.show_nearby_hud;
+    tracking.routeOn = state_.route.active;
+    tracking.toastShowing = state_.toastTimeLeft > 0.0;
+    tracking.visible = visible_;
     tracking.width = device.width;
     tracking.height = device.height;
     tracking.dpi = device.dpi;
-    if (!trackingNeedsSample(tracking) && gameWindow != nullptr) {
+    if (!trackingNeedsSample(tracking) && gameWindow_ != nullptr) {
         return;
     }
-    gameWindow = findGameWindow();
-    if (gameWindow == nullptr || window.load() == nullptr) {
+    gameWindow_ = findGameWindow();
+    if (gameWindow_ == nullptr || window_.load() == nullptr) {
         return;
     }
     GameWindowSample sample;
-    shell::sampleGameWindow(*shell, gameWindow, sample);
+    shell::sampleGameWindow(*shell_, gameWindow_, sample);
     const TrackingDecision decision = decideTracking(sample, tracking);
     if (decision.closeMenu) {
         setInteractive(false);
     }
     if (decision.changeVisibility) {
-        shell::showOverlay(*shell, decision.show);
-        visible = decision.visible;
+        shell::showOverlay(*shell_, decision.show);
+        visible_ = decision.visible;
     }
     if (!decision.visible) {
         return;
     }
     if (decision.move) {
-        shell::placeOverlay(*shell, decision.x, decision.y, decision.width, decision.height);
+        shell::placeOverlay(*shell_, decision.x, decision.y, decision.width, decision.height);
     }
     if (decision.resize) {
-        shell::resizeTarget(*shell, decision.width, decision.height);
+        shell::resizeTarget(*shell_, decision.width, decision.height);
     }
 }
 
 void OverlayWindow::setInteractive(bool on) {
-    if (on == state.menuOpen) {
+    if (on == state_.menuOpen) {
         return;
     }
-    state.menuOpen = on;
-    state.searchActive = false;
-    state.noteActive = false;
-    if (bridge != nullptr) {
-        bridge->overlayInteractive.store(on);
+    state_.menuOpen = on;
+    state_.searchActive = false;
+    state_.noteActive = false;
+    if (bridge_ != nullptr) {
+        bridge_->overlayInteractive.store(on);
     }
-    if (window.load() == nullptr) {
+    if (window_.load() == nullptr) {
         return;
     }
-    shell::setInteractiveStyle(*shell, on, on ? nullptr : foregroundOnMenuClose());
+    shell::setInteractiveStyle(*shell_, on, on ? nullptr : foregroundOnMenuClose());
     if (on) {
-        visible = true;
+        visible_ = true;
     }
 }
 
 WindowEventReply OverlayWindow::windowInput(const WindowEvent& event) {
-    return input.handleEvent(state, bridge, event, shell::deviceInfo(*shell).dpi);
+    return input_.handleEvent(state_, bridge_, event, shell::deviceInfo(*shell_).dpi);
 }
 
 void OverlayWindow::restoreClickThrough() {
-    state.menuOpen = false;
-    state.searchActive = false;
-    state.noteActive = false;
-    if (bridge != nullptr) {
-        bridge->overlayInteractive.store(false);
+    state_.menuOpen = false;
+    state_.searchActive = false;
+    state_.noteActive = false;
+    if (bridge_ != nullptr) {
+        bridge_->overlayInteractive.store(false);
     }
-    shell::setInteractiveStyle(*shell, false, foregroundOnMenuClose());
+    shell::setInteractiveStyle(*shell_, false, foregroundOnMenuClose());
 }
 
 WindowHandle OverlayWindow::foregroundOnMenuClose() const {
-    return kmap::foregroundOnMenuClose(shell::foregroundWindow(*shell), window.load(), gameWindow);
+    return kmap::foregroundOnMenuClose(shell::foregroundWindow(*shell_), window_.load(),
+                                       gameWindow_);
 }
 
 void OverlayWindow::shutdown() {
-    state.importer.finish();
-    if (state.menuOpen) {
+    state_.importer.finish();
+    if (state_.menuOpen) {
         restoreClickThrough();
     }
-    lastTryOfOwedSaves(state);
-    shell::releaseDevice(*shell);
-    shell::destroyOverlayWindow(*shell);
-    window = nullptr;
-    shell::unregisterOverlayClass(*shell, moduleHandle);
+    lastTryOfOwedSaves(state_);
+    shell::releaseDevice(*shell_);
+    shell::destroyOverlayWindow(*shell_);
+    window_ = nullptr;
+    shell::unregisterOverlayClass(*shell_, moduleHandle_);
 }
 
 void OverlayWindow::endThread() {
     shell::leaveOverlayThread();
-    threadExited = true;
+    threadExited_ = true;
 }
 
 }  // namespace kmap

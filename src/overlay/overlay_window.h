@@ -5,16 +5,17 @@
 //
 // Threads: `start` runs on the host's script thread; `stop` runs from the module's detach
 // handler or the destructor, never from the overlay thread. After `start` only the overlay
-// thread touches the overlay's data, except the settings the script thread and the keyboard
-// callback read (complete before the thread starts, never changed by a command).
+// thread touches the overlay's data: the script thread has its copy of the settings it uses
+// (published through the bridge by `start`), the keyboard callback the key codes in
+// keyBindings().
 
 #include <atomic>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
-#include "game/game_sync.h"
-#include "game/minimap_targets.h"
+#include "overlay/game_sync.h"
+#include "overlay/minimap_targets.h"
 #include "input/overlay_input.h"
 #include "input/window_event.h"
 #include "mapcam/map_view.h"
@@ -62,7 +63,7 @@ public:
     static constexpr uint32_t kUnloadWaitCreatingMs = 250;
 
     // The window procedure's WM_CLOSE: the frame loop ends at its next check.
-    void windowClosing() { running.store(false); }
+    void windowClosing() { running_.store(false); }
 
     // Menu open (the overlay takes input and the foreground) or closed (click-through).
     // Overlay thread.
@@ -73,13 +74,11 @@ public:
     // Overlay thread.
     WindowEventReply windowInput(const WindowEvent& event);
 
-    // The settings as loaded by start (for the script thread's few lock-free reads).
-    const Settings& settings() const { return state.settings; }
-    bool threadHasExited() const { return threadExited.load(); }
+    bool threadHasExited() const { return threadExited_.load(); }
 
 private:
     // The thread's body: an error inside is logged, makes the plug-in inert and still closes
-    // the window and sets threadExited (core/fault_barrier.h).
+    // the window and sets threadExited_ (core/fault_barrier.h).
     void threadMain();
     static void threadBody(void* overlay);
     void runThread();
@@ -98,30 +97,30 @@ private:
     // The window to hand the foreground to as the menu closes, or null.
     WindowHandle foregroundOnMenuClose() const;
 
-    void* moduleHandle = nullptr;
-    GameBridge* bridge = nullptr;
-    std::atomic<WindowHandle> window{nullptr};
-    WindowHandle gameWindow = nullptr;
-    bool visible = false;
-    double nextClosedMapPoll = 0.0;  // steady seconds; read every frame while open or shown
+    void* moduleHandle_ = nullptr;
+    GameBridge* bridge_ = nullptr;
+    std::atomic<WindowHandle> window_{nullptr};
+    WindowHandle gameWindow_ = nullptr;
+    bool visible_ = false;
+    double nextClosedMapPoll_ = 0.0;  // steady seconds; read every frame while open or shown
 
-    OverlayShellPtr shell;
-    OverlayState state;
-    OverlayInput input;
-    NativeMapCam mapCam;
-    GameSync gameSync;
-    CursorProbe cursorProbe;
-    ProjectionSizeDetector projectionDetector;
-    ProjectionLog projectionLog;
-    FramePacer pacer;
-    platform::DeadlineSleeper sleeper;
-    MinimapTargets minimapTargets;
-    std::vector<TopLevelWindow> windowList;
+    OverlayShellPtr shell_;
+    OverlayState state_;
+    OverlayInput input_;
+    NativeMapCam mapCam_;
+    GameSync gameSync_;
+    CursorProbe cursorProbe_;
+    ProjectionSizeDetector projectionDetector_;
+    ProjectionLog projectionLog_;
+    FramePacer pacer_;
+    platform::DeadlineSleeper sleeper_;
+    MinimapTargets minimapTargets_;
+    std::vector<TopLevelWindow> windowList_;
 
-    std::atomic<bool> running{false};
-    std::atomic<bool> threadExited{true};
-    std::atomic<bool> creatingDevice{false};
-    platform::PluginThread thread;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> threadExited_{true};
+    std::atomic<bool> creatingDevice_{false};
+    platform::PluginThread thread_;
 };
 
 // The single instance, made on first use. It is no static object: a thread that an unload had

@@ -33,10 +33,9 @@ void runScript() {
 
     overlayWindow().start(module, folder, &bridge);
 
-    // The settings the overlay loaded in start; the loop reads them without a lock (no command
-    // changes the few it reads).
+    // The loop works from the copy of its settings that start published through the bridge.
     ScriptLoop loop;
-    if (!loop.startUp(folder, bridge, &overlayWindow().settings())) {
+    if (!loop.startUp(folder, bridge)) {
         return;
     }
     while (loop.tick()) {

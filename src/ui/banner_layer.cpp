@@ -5,7 +5,7 @@
 
 #include "i18n/format.h"
 #include "ui/layers.h"
-#include "ui/places.h"
+#include "model/places.h"
 
 namespace kmap {
 
@@ -15,7 +15,7 @@ constexpr size_t kBannerBudget = 255;  // a 256-unit buffer with its terminator
 
 }  // namespace
 
-void drawStatusBanner(OverlayState& state, const PlayerState&) {
+void drawStatusBanner(const OverlayModel& state, FrameOutput& out, const PlayerState&) {
     const Settings& settings = state.settings;
     const StringTable& strings = state.strings;
     // The categories keep their collected counts as progress changes: no marker is counted
@@ -29,10 +29,10 @@ void drawStatusBanner(OverlayState& state, const PlayerState&) {
     } else {
         sourceLabel = strings.translate("ui.gamersky_zh");
     }
-    LayerScratch& scratch = state.layerScratch;
+    LayerScratch& scratch = out.layerScratch;
     formatWideInto(scratch.line, kBannerBudget, strings.translate("ui.karvona_overlay_ls_ls_zu_d"),
                    sourceLabel, strings.translate(settings.overlay_enabled ? "ui.on" : "ui.hidden"),
-                   state.pinHits.size() + state.clusteredPins, counts.collected, counts.total,
+                   out.pinHits.size() + out.clusteredPins, counts.collected, counts.total,
                    scratch.menuKey.of(settings.menu_key),
                    scratch.toggleKey.of(settings.overlay_toggle_key), settings.sync_delay_ms);
     const PlaceFilter& place = state.places.filter;
@@ -46,8 +46,8 @@ void drawStatusBanner(OverlayState& state, const PlayerState&) {
     const float width = std::min(state.viewWidth - 60.0f, 820.0f);
     const float left = (state.viewWidth - width) / 2.0f;
     const Rect rect{left, 14.0f, left + width, 44.0f};
-    state.bannerRect = rect;
-    DrawList& list = state.drawList;
+    out.bannerRect = rect;
+    DrawList& list = out.drawList;
     list.fillRoundedRect(rect, 15.0f, colorOf(10, 15, 26, 0.84f));
     list.strokeRoundedRect(
         rect, 15.0f,

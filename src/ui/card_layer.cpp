@@ -5,13 +5,15 @@
 #include <tuple>
 
 #include "i18n/format.h"
-#include "ui/frame.h"
+#include "model/view_geometry.h"
+#include "ui/primitives.h"
 #include "platform/utf.h"
 #include "ui/layers.h"
 #include "ui/menu_panel.h"
 #include "ui/panel_gaps.h"
+#include "ui/hover_label.h"
 #include "ui/pins_layer.h"
-#include "ui/places.h"
+#include "model/places.h"
 #include "ui/text_measure.h"
 
 namespace kmap {
@@ -44,7 +46,7 @@ float detailCardWidth(float viewWidth) {
     return std::clamp(0.21f * viewWidth, 320.0f, 390.0f);
 }
 
-bool hoveredOver(const OverlayState& state, const Rect& rect) {
+bool hoveredOver(const OverlayModel& state, const Rect& rect) {
     return rect.contains(state.mouseX, state.mouseY);
 }
 
@@ -52,7 +54,7 @@ bool hoveredOver(const OverlayState& state, const Rect& rect) {
 // is too long for `width`, the separators tighten, then the source and then "Pinned" give way
 // (the pin's icon still tells the source; the pulse on the map and the close button tell that
 // it is pinned), so that the category's progress is never cut.
-void headerText(const OverlayState& state, MarkerRef shown, bool pinned, const Category* category,
+void headerText(const OverlayModel& state, MarkerRef shown, bool pinned, const Category* category,
                 float width, std::u16string& out, std::u16string& count) {
     count.clear();
     if (category != nullptr && category->total > 0) {
@@ -100,32 +102,34 @@ void headerText(const OverlayState& state, MarkerRef shown, bool pinned, const C
     }
 }
 
-void drawButtons(OverlayState& state, const Rect& card, float cl, float cr, bool collected) {
+void drawButtons(const OverlayModel& state, FrameOutput& out, const Rect& card, float cl, float cr,
+                 bool collected) {
     const float j = card.bottom - 76.0f;
     const float half = (cr - cl - 8.0f) * 0.5f + cl;
     const StringTable& strings = state.strings;
     const Rect collect{cl, j, half, j + 32.0f};
-    drawButton(state, CommandId::ToggleCollected, collect,
+    drawButton(state, out, CommandId::ToggleCollected, collect,
                strings.translate(collected ? "ui.collected_c" : "ui.mark_collected_c"), collected,
                hoveredOver(state, collect), kTeal);
     const Rect teleport{half + 8.0f, j, cr, j + 32.0f};
-    drawButton(state, CommandId::Teleport, teleport, strings.translate("ui.teleport_here_g"), true,
-               hoveredOver(state, teleport), kTeleportAccent);
+    drawButton(state, out, CommandId::Teleport, teleport, strings.translate("ui.teleport_here_g"),
+               true, hoveredOver(state, teleport), kTeleportAccent);
     const Rect calibrate{cl, j + 38.0f, cr, j + 64.0f};
-    drawButton(state, CommandId::Calibrate, calibrate,
+    drawButton(state, out, CommandId::Calibrate, calibrate,
                strings.translate("ui.calibrate_align_this_pin_to_player"), false,
                hoveredOver(state, calibrate), kCalibrateAccent);
 }
 
-void drawKeyHint(OverlayState& state, const Rect& card, float cl, float cr) {
+void drawKeyHint(const OverlayModel& state, FrameOutput& out, const Rect& card, float cl,
+                 float cr) {
     const Rect hint{cl, card.bottom - 30.0f, cr, card.bottom - 6.0f};
-    state.drawList.fillRoundedRect(hint, 5.0f, colorOf(22, 32, 51, 0.90f));
-    LayerScratch& scratch = state.layerScratch;
+    out.drawList.fillRoundedRect(hint, 5.0f, colorOf(22, 32, 51, 0.90f));
+    LayerScratch& scratch = out.layerScratch;
     formatWideInto(scratch.line, kLineBudget,
                    state.strings.translate("ui.ls_toggle_collected_ls_teleport"),
                    scratch.collectKey.of(state.settings.quick_collect_key),
                    scratch.teleportKey.of(state.settings.quick_teleport_key));
-    state.drawList.text(scratch.line, hint, TextStyle::Button, colorOf(kCyan, 0.96f));
+    out.drawList.text(scratch.line, hint, TextStyle::Button, colorOf(kCyan, 0.96f));
 }
 
 // The note of the card's marker as drawn: its text (the typed one while typing, with a caret) and
@@ -137,11 +141,11 @@ struct NoteBlock {
     float height = 0.0f;  // all of it: the button (menu open) and the note line
 };
 
-NoteBlock noteBlock(OverlayState& state, MarkerRef selected, float width) {
+NoteBlock noteBlock(const OverlayModel& state, FrameOutput& out, MarkerRef selected, float width) {
     NoteBlock block;
     block.typing = state.noteActive && state.noteMarker == selected;
     const std::string* note = state.markers.noteOf(selected);
-    std::u16string& text = state.layerScratch.note;
+    std::u16string& text = out.layerScratch.note;
     if (block.typing) {
         text.assign(state.noteText.empty() ? state.strings.translate("ui.typing_note_hint")
                                            : std::u16string_view(state.noteText));
@@ -165,12 +169,12 @@ NoteBlock noteBlock(OverlayState& state, MarkerRef selected, float width) {
 
 // The note line under the guide text and, with the menu open, the note button: drawn upwards
 // from `bottom`; the new bottom of the guide text.
-float drawNote(OverlayState& state, MarkerRef selected, const NoteBlock& block, float cl, float cr,
-               float bottom) {
+float drawNote(const OverlayModel& state, FrameOutput& out, MarkerRef selected,
+               const NoteBlock& block, float cl, float cr, float bottom) {
     const StringTable& strings = state.strings;
     if (state.menuOpen) {
         const Rect button{cl, bottom - 22.0f, cr, bottom + 2.0f};
-        drawButton(state, CommandId::NoteButton, button,
+        drawButton(state, out, CommandId::NoteButton, button,
                    strings.translate(block.typing ? "ui.keep_note_enter"
                                      : state.markers.noteOf(selected) != nullptr ? "ui.edit_note_e"
                                                                                  : "ui.add_note_e"),
@@ -180,14 +184,14 @@ float drawNote(OverlayState& state, MarkerRef selected, const NoteBlock& block, 
     if (!block.shown) {
         return bottom;
     }
-    DrawList& list = state.drawList;
+    DrawList& list = out.drawList;
     const Rect box{cl, bottom - block.lineHeight, cr, bottom};
     if (block.typing) {
         list.fillRoundedRect(box, 5.0f, colorOf(22, 30, 47, 0.96f));
         list.strokeRoundedRect(box, 5.0f, colorOf(kNoteMarkColor, 1.0f), 1.4f);
     }
     list.pushClip(box);
-    list.text(state.layerScratch.note,
+    list.text(out.layerScratch.note,
               Rect{cl + 6.0f, box.top + 3.0f, cr - 6.0f, box.top + kGuideLayoutHeight},
               TextStyle::Body,
               block.typing && state.noteText.empty() ? colorOf(112, 132, 166, 0.95f)
@@ -267,10 +271,11 @@ Rect placeCardClearOfPin(const Rect& card, float pinX, float pinY, float pinRadi
     return best;
 }
 
-void drawDetailCard(OverlayState& state, const PlayerState& player, MarkerRef selected) {
+void drawDetailCard(const OverlayModel& state, FrameOutput& out, const PlayerState& player,
+                    MarkerRef selected) {
     const Marker* marker = state.markers.marker(selected);
     if (marker == nullptr) {
-        state.cardRect = Rect{};
+        out.cardRect = Rect{};
         return;
     }
     const Category* category = state.markers.categoryOf(selected);
@@ -287,27 +292,27 @@ void drawDetailCard(OverlayState& state, const PlayerState& player, MarkerRef se
     // The place line and the note grow the card by their own height.
     const float placeHeight = state.settings.show_places ? kPlaceLineHeight : 0.0f;
     const NoteBlock note =
-        state.settings.marker_notes ? noteBlock(state, selected, textWidth) : NoteBlock{};
-    Rect card = detailCardRect(state.viewWidth, state.menuOpen, state.trackerRect, guideLines,
+        state.settings.marker_notes ? noteBlock(state, out, selected, textWidth) : NoteBlock{};
+    Rect card = detailCardRect(state.viewWidth, state.menuOpen, out.trackerRect, guideLines,
                                placeHeight + note.height);
     // The pin under the pointer (drawn by now, its label queued) stays in sight beside the card.
-    const PointerDisc& pointer = state.layerScratch.pointerDisc;
+    const PointerDisc& pointer = out.layerScratch.pointerDisc;
     if (pointer.shown) {
-        const HoverLabel& label = state.layerScratch.hoverLabel;
+        const HoverLabel& label = out.layerScratch.hoverLabel;
         card = placeCardClearOfPin(
             card, pointer.x, pointer.y, pointer.radius,
             label.queued ? hoverLabelBox(label.x, label.y, label.pinRadius, label.text.size())
                          : Rect{},
             state.viewWidth, state.viewHeight,
             state.menuOpen ? menuPanelRect(state.viewWidth, state.viewHeight) : Rect{},
-            state.trackerRect);
+            out.trackerRect);
     }
-    state.cardRect = card;
+    out.cardRect = card;
     const float cl = card.left + 14.0f;
     const float ct = card.top + 14.0f;
     const float cr = card.right - 14.0f;
-    DrawList& list = state.drawList;
-    LayerScratch& scratch = state.layerScratch;
+    DrawList& list = out.drawList;
+    LayerScratch& scratch = out.layerScratch;
 
     list.fillRoundedRect(card, 10.0f, colorOf(12, 18, 32, 0.94f));
     list.strokeRoundedRect(card, 10.0f, colorOf(accent, 0.85f), 1.4f);
@@ -320,7 +325,7 @@ void drawDetailCard(OverlayState& state, const PlayerState& player, MarkerRef se
     list.text(scratch.line, header, TextStyle::Small, colorOf(accent, 1.0f));
     if (closeButton) {
         const Rect close{cr - 24.0f, ct - 2.0f, cr, ct + 20.0f};
-        drawButton(state, CommandId::CloseCard, close, u"✕", false, hoveredOver(state, close),
+        drawButton(state, out, CommandId::CloseCard, close, u"✕", false, hoveredOver(state, close),
                    kCloseAccent);
     }
     list.text(shownName(marker->localTitle, marker->displayTitle),
@@ -355,7 +360,7 @@ void drawDetailCard(OverlayState& state, const PlayerState& player, MarkerRef se
     const float guideTop = coordsTop + 30.0f;
     float guideBottom = card.bottom - footerHeight(state.menuOpen) - kGuideGap;
     if (state.settings.marker_notes) {
-        guideBottom = drawNote(state, selected, note, cl, cr, guideBottom);
+        guideBottom = drawNote(state, out, selected, note, cl, cr, guideBottom);
     }
     list.pushClip(Rect{cl, guideTop, cr, guideBottom});
     const float textTop = guideTop - state.cardScroll;
@@ -364,9 +369,9 @@ void drawDetailCard(OverlayState& state, const PlayerState& player, MarkerRef se
     list.popClip();
 
     if (state.menuOpen) {
-        drawButtons(state, card, cl, cr, collected);
+        drawButtons(state, out, card, cl, cr, collected);
     } else {
-        drawKeyHint(state, card, cl, cr);
+        drawKeyHint(state, out, card, cl, cr);
     }
 }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/frame.h"
+#include "model/route.h"
+#include "model/view_geometry.h"
+#include "ui/primitives.h"
 #include "i18n/format.h"
 #include "ui/layers.h"
 
@@ -15,47 +17,47 @@ constexpr size_t kCandidateReserve = 64;
 constexpr size_t kShownRows = 3;
 constexpr double kSquaredRadiusWithMargin = kNearbyRadius * kNearbyRadius * (1.0 + 1e-9);
 
-void drawRow(OverlayState& state, const NearbyCandidate& candidate, float left, float right,
-             float top) {
+void drawRow(const OverlayModel& state, FrameOutput& out, const NearbyCandidate& candidate,
+             float left, float right, float top) {
     const MarkerRef ref{static_cast<int32_t>(candidate.source), candidate.index};
     const Marker* marker = state.markers.marker(ref);
     if (marker == nullptr) {
         return;
     }
-    DrawList& list = state.drawList;
+    DrawList& list = out.drawList;
     drawPin(list, state.atlasMask, ref.source, state.markers.categoryOf(ref), left + 20.0f,
             top + 13.0f, 8.0f, false, false, 0.95f);
     list.text(shownName(marker->localTitle, marker->displayTitle),
               Rect{left + 34.0f, top, right - 60.0f, top + 26.0f}, TextStyle::Small,
               colorOf(237, 245, 255, 0.95f));
-    std::u16string& distance = state.layerScratch.detail;
+    std::u16string& distance = out.layerScratch.detail;
     formatDistance(candidate.distance, distance);
     list.text(distance, Rect{right - 58.0f, top, right - 6.0f, top + 26.0f}, TextStyle::Button,
               colorOf(kTeal, 0.95f));
 }
 
 // The route's next stop: its number, title, distance and direction from the player.
-void drawRouteRow(OverlayState& state, const PlayerState& player, float left, float right,
-                  float top) {
+void drawRouteRow(const OverlayModel& state, FrameOutput& out, const PlayerState& player,
+                  float left, float right, float top) {
     const RouteState& route = state.route;
     const MarkerRef ref = route.stops.front();
     const Marker* marker = state.markers.marker(ref);
     if (marker == nullptr) {
         return;
     }
-    DrawList& list = state.drawList;
+    DrawList& list = out.drawList;
     list.fillRoundedRect(Rect{left + 6.0f, top + 1.0f, right - 6.0f, top + 25.0f}, 5.0f,
                          colorOf(0xFFB020, 0.18f));
     drawPin(list, state.atlasMask, ref.source, state.markers.categoryOf(ref), left + 20.0f,
             top + 13.0f, 8.0f, false, true, 0.95f);
-    std::u16string& line = state.layerScratch.line;
+    std::u16string& line = out.layerScratch.line;
     formatWideInto(line, 160, state.strings.translate("route.next_zu_zu_ls"), size_t{1},
                    route.stops.size(), shownName(marker->localTitle, marker->displayTitle));
     list.text(line, Rect{left + 34.0f, top, right - 78.0f, top + 26.0f}, TextStyle::Small,
               colorOf(255, 214, 140, 0.98f), kTextClip);
     const double wx = marker->wx + state.settings.offset_wx;
     const double wy = marker->wy + state.settings.offset_wy;
-    std::u16string& distance = state.layerScratch.detail;
+    std::u16string& distance = out.layerScratch.detail;
     formatDistance(std::hypot(wx - player.x, wy - player.y), distance);
     distance += u' ';
     distance += compassArrow(player.x, player.y, wx, wy);
@@ -98,8 +100,8 @@ void collectNearby(const MarkerDatabase& database, const KeySet& collected, doub
     }
 }
 
-void drawNearbyHud(OverlayState& state, const PlayerState& player) {
-    std::vector<NearbyCandidate>& candidates = state.layerScratch.nearby;
+void drawNearbyHud(const OverlayModel& state, FrameOutput& out, const PlayerState& player) {
+    std::vector<NearbyCandidate>& candidates = out.layerScratch.nearby;
     candidates.clear();
     if (candidates.capacity() < kCandidateReserve) {
         candidates.reserve(kCandidateReserve);
@@ -140,8 +142,8 @@ void drawNearbyHud(OverlayState& state, const PlayerState& player) {
     const float right = state.viewWidth - 20.0f;
     const size_t drawnRows = rows + (routeRow ? 1 : 0);
     const Rect panel{left, 20.0f, right, 56.0f + 28.0f * static_cast<float>(drawnRows)};
-    state.nearbyHudRect = panel;
-    DrawList& list = state.drawList;
+    out.nearbyHudRect = panel;
+    DrawList& list = out.drawList;
     list.fillRoundedRect(panel, 9.0f, colorOf(11, 16, 28, 0.80f));
     list.strokeRoundedRect(panel, 9.0f, colorOf(kCyan, 0.60f), 1.1f);
     list.text(state.strings.translate(nearbyRows ? "ui.nearby_collectibles" : "route.title"),
@@ -149,11 +151,11 @@ void drawNearbyHud(OverlayState& state, const PlayerState& player) {
               colorOf(kCyan, 0.95f));
     float top = 48.0f;
     if (routeRow) {
-        drawRouteRow(state, player, left, right, top);
+        drawRouteRow(state, out, player, left, right, top);
         top += 28.0f;
     }
     for (size_t u = 0; u < rows; ++u) {
-        drawRow(state, candidates[u], left, right, top + 28.0f * static_cast<float>(u));
+        drawRow(state, out, candidates[u], left, right, top + 28.0f * static_cast<float>(u));
     }
 }
 

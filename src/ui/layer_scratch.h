@@ -1,8 +1,8 @@
 #pragma once
 // What the drawn layers keep from one frame to the next so that a warm frame allocates nothing:
 // the tracker's group list, the nearby HUD's candidates, text buffers and the hotkey names in
-// UTF-16. Owned by OverlayState; overlay thread only. Nothing here is state a layer depends on:
-// every frame rebuilds the contents.
+// UTF-16. Part of the frame output (FrameOutput); overlay thread only. Nothing here is state a
+// layer depends on: every frame rebuilds the contents.
 
 #include <cstdint>
 #include <string>

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ui/frame.h"
+#include "i18n/format.h"
+#include "model/view_geometry.h"
+#include "ui/primitives.h"
 #include "ui/layers.h"
 #include "ui/menu_rows.h"
-#include "ui/search.h"
+#include "model/search.h"
 #include "ui/text_measure.h"
 
 namespace kmap {
@@ -29,20 +31,20 @@ struct PanelFrame {
     float y = 0.0f;  // below the tabs
 };
 
-bool mouseIn(const OverlayState& state, const Rect& rect) {
+bool mouseIn(const OverlayModel& state, const Rect& rect) {
     return rect.contains(state.mouseX, state.mouseY);
 }
 
-void button(OverlayState& state, CommandId id, const Rect& rect, std::u16string_view label,
-            bool active, uint32_t accent) {
-    drawButton(state, id, rect, label, active, mouseIn(state, rect), accent);
+void button(const OverlayModel& state, FrameOutput& out, CommandId id, const Rect& rect,
+            std::u16string_view label, bool active, uint32_t accent) {
+    drawButton(state, out, id, rect, label, active, mouseIn(state, rect), accent);
 }
 
-PanelFrame drawHeader(OverlayState& state) {
+PanelFrame drawHeader(const OverlayModel& state, FrameOutput& out) {
     PanelFrame frame;
     frame.panel = menuPanelRect(state.viewWidth, state.viewHeight);
-    state.menuRect = frame.panel;
-    DrawList& list = state.drawList;
+    out.menuRect = frame.panel;
+    DrawList& list = out.drawList;
     list.fillRoundedRect(frame.panel, 12.0f,
                          colorOf(11, 16, 28, state.settings.menu_opacity * 0.95f));
     list.strokeRoundedRect(frame.panel, 12.0f, colorOf(kCyan, 0.78f), 1.5f);
@@ -53,17 +55,18 @@ PanelFrame drawHeader(OverlayState& state) {
     const StringTable& strings = state.strings;
     list.text(strings.translate("ui.karvona_overlay"), Rect{x0, y, x1 - 76, y + 24},
               TextStyle::Title, colorOf(kCyan, 1.0f));
-    button(state, CommandId::LanguageButton, Rect{x1 - 74, y, x1 - 30, y + 24}, strings.shortName(),
-           true, kCyan);
-    button(state, CommandId::CloseMenu, Rect{x1 - 26, y, x1, y + 24}, u"✕", false, kCloseAccent);
+    button(state, out, CommandId::LanguageButton, Rect{x1 - 74, y, x1 - 30, y + 24},
+           strings.shortName(), true, kCyan);
+    button(state, out, CommandId::CloseMenu, Rect{x1 - 26, y, x1, y + 24}, u"✕", false,
+           kCloseAccent);
     y += 26;
 
     const Rect status{x0, y, x1, y + 18};
     if (state.mapView.open) {
-        std::u16string& text = menuTextBuffer(state);
+        std::u16string& text = menuTextBuffer(out);
         text.assign(strings.translate("ui.synced_to_native_map"));
         char count[32];
-        std::snprintf(count, sizeof count, "%zu", state.pinHits.size() + state.clusteredPins);
+        std::snprintf(count, sizeof count, "%zu", out.pinHits.size() + out.clusteredPins);
         appendAscii(text, count);
         text += strings.translate("ui.pins_visible");
         list.text(text, status, TextStyle::Small, colorOf(kTeal, 0.96f));
@@ -79,7 +82,7 @@ PanelFrame drawHeader(OverlayState& state) {
     const float tabWidth = (x1 - x0 - 10) / 3;
     for (int i = 0; i < 3; ++i) {
         const float left = x0 + static_cast<float>(i) * (tabWidth + 5);
-        button(state, kTabCommands[i], Rect{left, y, left + tabWidth, y + 28},
+        button(state, out, kTabCommands[i], Rect{left, y, left + tabWidth, y + 28},
                strings.translate(kTabKeys[i]), static_cast<int>(state.menuTab) == i, kPink);
     }
     frame.x0 = x0;
@@ -88,7 +91,7 @@ PanelFrame drawHeader(OverlayState& state) {
     return frame;
 }
 
-float drawFilterControls(OverlayState& state, const PanelFrame& frame) {
+float drawFilterControls(const OverlayModel& state, FrameOutput& out, const PanelFrame& frame) {
     const float x0 = frame.x0;
     float y = frame.y;
     const StringTable& strings = state.strings;
@@ -98,11 +101,11 @@ float drawFilterControls(OverlayState& state, const PanelFrame& frame) {
         const float left = x0 + static_cast<float>(i) * (sourceWidth + 5);
         return Rect{left, y, left + sourceWidth, y + 26};
     };
-    button(state, CommandId::SourceGamersky, sourceRect(0), strings.translate("ui.gamersky"),
+    button(state, out, CommandId::SourceGamersky, sourceRect(0), strings.translate("ui.gamersky"),
            source == DataSource::Gamersky, kPink);
-    button(state, CommandId::SourceMapGenie, sourceRect(1), u"MapGenie",
+    button(state, out, CommandId::SourceMapGenie, sourceRect(1), u"MapGenie",
            source == DataSource::MapGenie, kCyan);
-    button(state, CommandId::SourceBoth, sourceRect(2), strings.translate("ui.merged"),
+    button(state, out, CommandId::SourceBoth, sourceRect(2), strings.translate("ui.merged"),
            source == DataSource::Both, kMergedAccent);
     y += 32;
 
@@ -111,12 +114,13 @@ float drawFilterControls(OverlayState& state, const PanelFrame& frame) {
         const float left = x0 + static_cast<float>(i) * (presetWidth + 4);
         return Rect{left, y, left + presetWidth, y + 25};
     };
-    button(state, CommandId::CorePreset, presetRect(0), strings.translate("ui.core"), false, kPink);
-    button(state, CommandId::AllPreset, presetRect(1), strings.translate("ui.all"), false,
+    button(state, out, CommandId::CorePreset, presetRect(0), strings.translate("ui.core"), false,
+           kPink);
+    button(state, out, CommandId::AllPreset, presetRect(1), strings.translate("ui.all"), false,
            kAllAccent);
-    button(state, CommandId::NonePreset, presetRect(2), strings.translate("ui.none"), false,
+    button(state, out, CommandId::NonePreset, presetRect(2), strings.translate("ui.none"), false,
            kNoneAccent);
-    button(state, CommandId::UnseenPreset, presetRect(3), strings.translate("ui.unseen"),
+    button(state, out, CommandId::UnseenPreset, presetRect(3), strings.translate("ui.unseen"),
            state.settings.hide_collected, kUnseenAccent);
     return y + 32;
 }
@@ -140,16 +144,16 @@ void drawSearchPlaceholder(DrawList& list, std::u16string_view text, const Rect&
               TextStyle::Label, color);
 }
 
-float drawSearchControls(OverlayState& state, const PanelFrame& frame) {
+float drawSearchControls(const OverlayModel& state, FrameOutput& out, const PanelFrame& frame) {
     const float x0 = frame.x0;
     const float x1 = frame.x1;
     float y = frame.y;
-    DrawList& list = state.drawList;
+    DrawList& list = out.drawList;
     const bool hasText = !state.searchText.empty();
     const float right = hasText ? x1 - 28 : x1;
     const Rect box{x0, y, right, y + 30};
     // The box is no button, but clicks on it focus the search like one.
-    state.buttonHits.push_back(
+    out.buttonHits.push_back(
         ButtonHit{CommandId::SearchBox, box.left, box.top, box.right, box.bottom});
     list.fillRoundedRect(box, 6.0f, colorOf(22, 30, 47, 0.96f));
     if (state.searchActive) {
@@ -159,7 +163,7 @@ float drawSearchControls(OverlayState& state, const PanelFrame& frame) {
     }
     const Rect textRect{x0 + 9, y, right - 8, y + 30};
     if (hasText) {
-        std::u16string& text = menuTextBuffer(state);
+        std::u16string& text = menuTextBuffer(out);
         text.assign(state.searchText);
         if (state.searchActive) {
             text += u'|';
@@ -172,7 +176,7 @@ float drawSearchControls(OverlayState& state, const PanelFrame& frame) {
             list, state.strings.translate("ui.search_markers_categories_or_click"), textRect);
     }
     if (hasText) {
-        button(state, CommandId::SearchClear, Rect{x1 - 24, y + 2, x1, y + 28}, u"✕", false,
+        button(state, out, CommandId::SearchClear, Rect{x1 - 24, y + 2, x1, y + 28}, u"✕", false,
                kCloseAccent);
     }
     y += 36;
@@ -194,7 +198,7 @@ float drawSearchControls(OverlayState& state, const PanelFrame& frame) {
     float left = x0;
     for (int tag = 0; tag < kTags; ++tag) {
         const float width = needed <= room ? widths[tag] + (room - needed) / kTags : room / kTags;
-        button(state, searchTagCommand(tag), Rect{left, y, left + width, y + 24},
+        button(state, out, searchTagCommand(tag), Rect{left, y, left + width, y + 24},
                state.strings.translate(searchTagKey(chinese, tag)),
                std::u16string_view(state.searchText) == searchTagText(chinese, tag), kCyan);
         left += width + 4;
@@ -202,23 +206,26 @@ float drawSearchControls(OverlayState& state, const PanelFrame& frame) {
     return y + 30;
 }
 
-void drawList(OverlayState& state, const PlayerState& player, const Rect& panel, float top) {
-    buildMenuRows(state, player);
-    state.menuListRect = Rect{panel.left + 6, top, panel.right - 6, panel.bottom - 50};
-    const Rect& list = state.menuListRect;
+void drawList(const OverlayModel& state, FrameOutput& out, const PlayerState& player,
+              const Rect& panel, float top) {
+    out.menuListRect = Rect{panel.left + 6, top, panel.right - 6, panel.bottom - 50};
+    const Rect& list = out.menuListRect;
     const float visible = std::max(list.bottom - list.top, 1.0f);
     const int32_t rows = static_cast<int32_t>(state.menuRows.size());
     const float content = static_cast<float>(rows) * kMenuRowHeight;
-    state.menuScrollMax = std::max(content - visible, 0.0f);
-    state.menuScroll = std::clamp(state.menuScroll, 0.0f, state.menuScrollMax);
+    out.menuScrollMax = std::max(content - visible, 0.0f);
+    // The list is drawn at the model's scroll held within it; the frame hands that back.
+    out.menuDrawn = true;
+    out.drawnMenuScroll = std::clamp(state.menuScroll, 0.0f, out.menuScrollMax);
+    const float scroll = out.drawnMenuScroll;
 
-    DrawList& draw = state.drawList;
+    DrawList& draw = out.drawList;
     draw.pushClip(list);
-    const int32_t first = std::max(static_cast<int32_t>(state.menuScroll / kMenuRowHeight), 0);
+    const int32_t first = std::max(static_cast<int32_t>(scroll / kMenuRowHeight), 0);
     const int32_t last =
-        std::min(1 + static_cast<int32_t>((state.menuScroll + visible) / kMenuRowHeight), rows - 1);
+        std::min(1 + static_cast<int32_t>((scroll + visible) / kMenuRowHeight), rows - 1);
     for (int32_t i = first; i <= last; ++i) {
-        const float rowTop = list.top + kMenuRowHeight * static_cast<float>(i) - state.menuScroll;
+        const float rowTop = list.top + kMenuRowHeight * static_cast<float>(i) - scroll;
         const Rect cell{list.left + 4, rowTop + 1, list.right - 8, rowTop + 29};
         const MenuRow& row = state.menuRows[static_cast<size_t>(i)];
         if (mouseIn(state, cell) && mouseIn(state, list)) {
@@ -227,20 +234,19 @@ void drawList(OverlayState& state, const PlayerState& player, const Rect& panel,
                    (row.kind == RowKind::PlaceRow && row.placeIndex == kPlacesHeader)) {
             draw.fillRoundedRect(cell, 5.0f, colorOf(19, 27, 44, 0.85f));
         }
-        drawMenuRow(state, player, row, cell, list);
+        drawMenuRow(state, out, player, row, cell, list);
     }
-    if (state.menuScrollMax > 1.0f) {
+    if (out.menuScrollMax > 1.0f) {
         const float thumb = std::max(visible / content * visible, kScrollThumbMinimum);
-        const float thumbTop =
-            state.menuScroll / state.menuScrollMax * (visible - thumb) + list.top;
+        const float thumbTop = scroll / out.menuScrollMax * (visible - thumb) + list.top;
         draw.fillRoundedRect(Rect{list.right - 5, thumbTop, list.right - 1, thumbTop + thumb}, 2.0f,
                              colorOf(kCyan, 0.45f));
     }
     draw.popClip();
 }
 
-void drawFooter(OverlayState& state, const Rect& panel) {
-    DrawList& list = state.drawList;
+void drawFooter(const OverlayModel& state, FrameOutput& out, const Rect& panel) {
+    DrawList& list = out.drawList;
     const Rect footer{panel.left + 10, panel.bottom - 44, panel.right - 10, panel.bottom - 6};
     list.line(footer.left, footer.top, footer.right, footer.top, colorOf(36, 49, 74, 1.0f), 1.0f);
     const std::u16string& hint = state.strings.translate("ui.click_map_to_return_tab_source");
@@ -266,21 +272,21 @@ Rect menuPanelRect(float viewWidth, float viewHeight) {
                 viewHeight - 26.0f};
 }
 
-void drawMenuPanel(OverlayState& state, const PlayerState& player) {
-    const PanelFrame frame = drawHeader(state);
+void drawMenuPanel(const OverlayModel& state, FrameOutput& out, const PlayerState& player) {
+    const PanelFrame frame = drawHeader(state, out);
     float listTop = frame.y;
     switch (state.menuTab) {
         case MenuTab::Filters:
-            listTop = drawFilterControls(state, frame);
+            listTop = drawFilterControls(state, out, frame);
             break;
         case MenuTab::Search:
-            listTop = drawSearchControls(state, frame);
+            listTop = drawSearchControls(state, out, frame);
             break;
         case MenuTab::Settings:
             break;
     }
-    drawList(state, player, frame.panel, listTop);
-    drawFooter(state, frame.panel);
+    drawList(state, out, player, frame.panel, listTop);
+    drawFooter(state, out, frame.panel);
 }
 
 }  // namespace kmap

@@ -6,7 +6,8 @@
 // Overlay thread only.
 
 #include "core/bridge_values.h"
-#include "ui/overlay_state.h"
+#include "model/overlay_model.h"
+#include "ui/frame_output.h"
 
 namespace kmap {
 
@@ -18,11 +19,5 @@ inline constexpr float kGroupPillWidth = 66.0f;
 // The panel's rectangle for a view: from (20, 54), clamp(0.21 x width, 330, 395) wide, down
 // to 26 DIPs above the bottom.
 Rect menuPanelRect(float viewWidth, float viewHeight);
-
-// Refills menuRows for menuTab: on Filters one row per group of the shown, loaded sources
-// (Gamersky first) and one per category of each unfolded group; on Search one row per result,
-// running the search first when searchDirty is set (and clearing it); on Settings one row per
-// entry of kSettingRows. Clamps selectedRow into the rows (0 without rows).
-void buildMenuRows(OverlayState& state, const PlayerState& player);
 
 }  // namespace kmap

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/frame.h"
+#include "model/view_geometry.h"
+#include "ui/cluster_layer.h"
+#include "ui/hover_label.h"
+#include "ui/panel_gaps.h"
+#include "ui/primitives.h"
 #include "ui/layers.h"
 #include "ui/menu_panel.h"
-#include "ui/panel_gaps.h"
 #include "ui/text_measure.h"
 
 namespace kmap {
@@ -33,20 +36,20 @@ std::u16string hoverLabelText(const Marker& marker, const Category* category) {
 }
 
 // The pinned marker's pulse, 0..1 with a period of about 1.26 s.
-float pulseOf(const OverlayState& state) {
+float pulseOf(const OverlayModel& state) {
     return static_cast<float>(std::sin(state.clockSeconds * 5.0) * 0.5 + 0.5);
 }
 
-bool onScreen(const OverlayState& state, float x, float y) {
+bool onScreen(const OverlayModel& state, float x, float y) {
     return x >= 16.0f && x <= state.viewWidth - 16.0f && y >= 16.0f &&
            y <= state.viewHeight - 16.0f;
 }
 
-bool isCollected(const OverlayState& state, const Marker& marker) {
+bool isCollected(const OverlayModel& state, const Marker& marker) {
     return state.markers.progress.isCollected(marker.key);
 }
 
-void drawHovered(OverlayState& state, const PinStyle& style) {
+void drawHovered(const OverlayModel& state, FrameOutput& out, const PinStyle& style) {
     const Marker* marker = state.markers.marker(state.hovered);
     if (marker == nullptr) {
         return;
@@ -55,20 +58,20 @@ void drawHovered(OverlayState& state, const PinStyle& style) {
     float x = 0.0f;
     float y = 0.0f;
     // A hovered pin of a fanned-out cluster is drawn where the fan put it.
-    if (!(state.settings.cluster_pins && fannedPosition(state, state.hovered, x, y)) &&
+    if (!(state.settings.cluster_pins && fannedPosition(out, state.hovered, x, y)) &&
         !projectToView(state, marker->wx + state.settings.offset_wx,
                        marker->wy + state.settings.offset_wy, x, y)) {
         return;
     }
-    drawPin(state.drawList, state.atlasMask, state.hovered.source, category, x, y, style.radius,
+    drawPin(out.drawList, state.atlasMask, state.hovered.source, category, x, y, style.radius,
             isCollected(state, *marker), true, style.alpha);
     if (carriesNoteMark(state, *marker)) {
-        drawNoteMark(state.drawList, x, y, style.radius, style.alpha);
+        drawNoteMark(out.drawList, x, y, style.radius, style.alpha);
     }
-    queueHoverLabel(state, hoverLabelText(*marker, category), x, y, style.radius);
+    queueHoverLabel(out, hoverLabelText(*marker, category), x, y, style.radius);
 }
 
-void drawPinned(OverlayState& state, const PinStyle& style) {
+void drawPinned(const OverlayModel& state, FrameOutput& out, const PinStyle& style) {
     const Marker* marker = state.markers.marker(state.pinned);
     if (marker == nullptr) {
         return;
@@ -84,7 +87,7 @@ void drawPinned(OverlayState& state, const PinStyle& style) {
         return;
     }
     const float pulse = pulseOf(state);
-    DrawList& list = state.drawList;
+    DrawList& list = out.drawList;
     list.strokeCircle(x, y, pulse * 8.0f + style.radius + 10.0f,
                       colorOf(kPink, pulse * 0.35f + 0.25f), 2.2f);
     drawPin(list, state.atlasMask, state.pinned.source, state.markers.categoryOf(state.pinned), x,
@@ -94,105 +97,11 @@ void drawPinned(OverlayState& state, const PinStyle& style) {
     }
     // Just clicked, it is still under the pointer: the card must not move back over it.
     if (state.hovered == state.pinned) {
-        state.layerScratch.pointerDisc = PointerDisc{true, x, y, style.radius + 8.0f};
+        out.layerScratch.pointerDisc = PointerDisc{true, x, y, style.radius + 8.0f};
     }
 }
 
 }  // namespace
-
-float centreSpanOf100m(const OverlayState& state) {
-    const MapView& view = state.mapView;
-    float cx = 0.0f;
-    float cy = 0.0f;
-    float ex = 0.0f;
-    float ey = 0.0f;
-    if (projectToView(state, view.centerX, view.centerY, cx, cy) &&
-        projectToView(state, static_cast<double>(view.centerX) + 100.0, view.centerY, ex, ey)) {
-        return std::hypot(ex - cx, ey - cy);
-    }
-    return 18.0f;
-}
-
-PinStyle pinStyle(const OverlayState& state) {
-    const MapView& view = state.mapView;
-    const float d100 = centreSpanOf100m(state);
-    const float unscaled = std::clamp(std::log2(std::max(d100, 1.0f)) * 1.15f + 7.5f, 7.5f, 13.5f);
-    PinStyle style;
-    style.radius = unscaled * state.settings.icon_scale;
-    style.alpha = state.settings.overlay_opacity * (view.dimmed ? 0.35f : 1.0f);
-    return style;
-}
-
-Rect hoverLabelBox(float x, float y, float pinRadius, size_t textLength) {
-    const float width = std::clamp(static_cast<float>(textLength) * 11.5f + 22.0f, 110.0f, 360.0f);
-    return Rect{x - width / 2.0f, y - pinRadius - 34.0f, x + width / 2.0f, y - pinRadius - 10.0f};
-}
-
-std::optional<Rect> placeHoverLabel(float x, float y, float pinRadius, size_t textLength,
-                                    float viewWidth, float viewHeight,
-                                    std::span<const Rect> panels) {
-    constexpr float kGap = 4.0f;  // kept free between the label and a panel
-    const Rect above = hoverLabelBox(x, y, pinRadius, textLength);
-    const float width = above.width();
-    const float height = above.height();
-    const Rect below{above.left, y + pinRadius + 10.0f, above.right,
-                     y + pinRadius + 10.0f + height};
-    // Above the pin, else below it, moved sideways the least out of the panels; a label pushed
-    // more than its width away would no longer read as the pin's.
-    std::optional<Rect> best;
-    float bestShift = 0.0f;
-    for (const Rect& row : {above, below}) {
-        float left = 0.0f;
-        if (row.top < 0.0f || row.bottom > viewHeight ||
-            !nearestFreeLeft(panels, row.top, row.bottom, width, 0.0f, viewWidth, kGap, row.left,
-                             left)) {
-            continue;
-        }
-        const float shift = std::fabs(left - row.left);
-        if (shift <= width && (!best || shift < bestShift)) {
-            best = Rect{left, row.top, left + width, row.bottom};
-            bestShift = shift;
-        }
-    }
-    return best;
-}
-
-void queueHoverLabel(OverlayState& state, std::u16string_view text, float x, float y,
-                     float pinRadius, uint8_t textOptions) {
-    HoverLabel& label = state.layerScratch.hoverLabel;
-    label.queued = true;
-    label.text.assign(text);
-    label.x = x;
-    label.y = y;
-    label.pinRadius = pinRadius;
-    label.textOptions = textOptions;
-    state.layerScratch.pointerDisc = PointerDisc{true, x, y, pinRadius};
-}
-
-void drawHoverLabel(OverlayState& state) {
-    HoverLabel& label = state.layerScratch.hoverLabel;
-    if (!label.queued) {
-        return;
-    }
-    label.queued = false;
-    // The menu is drawn after the label, so its place is not yet this frame's menuRect.
-    const Rect panels[] = {
-        state.cardRect, state.trackerRect, state.bannerRect, state.nearbyHudRect,
-        state.menuOpen ? menuPanelRect(state.viewWidth, state.viewHeight) : Rect{}};
-    const std::optional<Rect> place =
-        placeHoverLabel(label.x, label.y, label.pinRadius, label.text.size(), state.viewWidth,
-                        state.viewHeight, panels);
-    // The card names the marker too, so a label with no free place is better left out than
-    // drawn over a panel.
-    if (!place) {
-        return;
-    }
-    const Rect& box = *place;
-    DrawList& list = state.drawList;
-    list.fillRoundedRect(box, 5.0f, colorOf(11, 16, 28, 0.94f));
-    list.strokeRoundedRect(box, 5.0f, colorOf(kCyan, 0.90f), 1.1f);
-    list.text(label.text, box, TextStyle::Button, colorOf(kWhite, 1.0f), label.textOptions);
-}
 
 EdgeIndicator placeEdgeIndicator(float x, float y, float viewWidth, float viewHeight,
                                  float labelWidth, std::span<const Rect> panels) {
@@ -276,7 +185,8 @@ EdgeIndicator placeEdgeIndicator(float x, float y, float viewWidth, float viewHe
     return edge;
 }
 
-void drawPinnedEdgeIndicator(OverlayState& state, const PlayerState& player) {
+void drawPinnedEdgeIndicator(const OverlayModel& state, FrameOutput& out,
+                             const PlayerState& player) {
     const Marker* marker = state.markers.marker(state.pinned);
     if (marker == nullptr) {
         return;
@@ -288,10 +198,10 @@ void drawPinnedEdgeIndicator(OverlayState& state, const PlayerState& player) {
     if (!projectToView(state, wx, wy, x, y) || onScreen(state, x, y)) {
         return;
     }
-    std::u16string& text = state.layerScratch.line;
+    std::u16string& text = out.layerScratch.line;
     text.assign(shownName(marker->localTitle, marker->displayTitle));
     if (player.valid) {
-        std::u16string& distance = state.layerScratch.detail;
+        std::u16string& distance = out.layerScratch.detail;
         formatDistance(std::hypot(wx - player.x, wy - player.y), distance);
         text += u"  ·  ";
         text += distance;
@@ -299,13 +209,13 @@ void drawPinnedEdgeIndicator(OverlayState& state, const PlayerState& player) {
     const float labelWidth =
         std::clamp(estimatedTextWidth(text, TextStyle::Button) + 22.0f, 80.0f, 300.0f);
     const Rect panels[] = {
-        state.cardRect, state.trackerRect,
+        out.cardRect, out.trackerRect,
         state.menuOpen ? menuPanelRect(state.viewWidth, state.viewHeight) : Rect{}};
     const EdgeIndicator edge =
         placeEdgeIndicator(x, y, state.viewWidth, state.viewHeight, labelWidth, panels);
 
     const float pulse = pulseOf(state);
-    DrawList& list = state.drawList;
+    DrawList& list = out.drawList;
     list.fillCircle(edge.x, edge.y, 13.0f, colorOf(kPink, 0.92f));
     list.strokeCircle(edge.x, edge.y, pulse * 4.0f + 13.0f, colorOf(kWhite, 1.0f), 1.6f);
     const Color arrow = colorOf(kWhite, 1.0f);
@@ -325,20 +235,8 @@ void drawPinnedEdgeIndicator(OverlayState& state, const PlayerState& player) {
     list.text(text, edge.label, TextStyle::Button, colorOf(kWhite, 1.0f));
 }
 
-bool carriesNoteMark(const OverlayState& state, const Marker& marker) {
-    return state.settings.marker_notes && !state.markers.notes.notes.empty() &&
-           state.markers.notes.find(marker.key) != nullptr;
-}
-
-void drawNoteMark(DrawList& list, float x, float y, float radius, float alpha) {
-    const float markRadius = std::max(radius * 0.34f, 2.5f);
-    const float mx = x + radius * 0.78f;
-    const float my = y - radius * 0.78f;
-    list.fillCircle(mx, my, markRadius + 1.0f, colorOf(12, 18, 32, alpha));
-    list.fillCircle(mx, my, markRadius, colorOf(kNoteMarkColor, alpha));
-}
-
-void drawSourcePins(OverlayState& state, const MarkerDatabase& database, const PinStyle& style) {
+void drawSourcePins(const OverlayModel& state, FrameOutput& out, const MarkerDatabase& database,
+                    const PinStyle& style) {
     if (!database.loaded) {
         return;
     }
@@ -381,39 +279,39 @@ void drawSourcePins(OverlayState& state, const MarkerDatabase& database, const P
             continue;
         }
         const MarkerRef ref{source, static_cast<int32_t>(i)};
-        state.pinHits.push_back(PinHit{static_cast<uint32_t>(source), ref.index, x, y, collected});
+        out.pinHits.push_back(PinHit{static_cast<uint32_t>(source), ref.index, x, y, collected});
         if (ref == state.hovered || ref == state.pinned) {
             continue;
         }
-        drawPin(state.drawList, state.atlasMask, source, category, x, y, style.radius, collected,
+        drawPin(out.drawList, state.atlasMask, source, category, x, y, style.radius, collected,
                 false, style.alpha);
         if (carriesNoteMark(state, marker)) {
-            drawNoteMark(state.drawList, x, y, style.radius, style.alpha);
+            drawNoteMark(out.drawList, x, y, style.radius, style.alpha);
         }
     }
 }
 
-void drawPinsLayer(OverlayState& state) {
+void drawPinsLayer(const OverlayModel& state, FrameOutput& out) {
     const PinStyle style = pinStyle(state);
-    if (state.pinHits.capacity() < kPinHitReserve) {
-        state.pinHits.reserve(kPinHitReserve);
+    if (out.pinHits.capacity() < kPinHitReserve) {
+        out.pinHits.reserve(kPinHitReserve);
     }
     const DataSource source = state.settings.source;
     if (state.settings.cluster_pins) {
-        drawClusteredPins(state, style);
+        drawClusteredPins(state, out, style);
     } else {
         if (source == DataSource::Gamersky || source == DataSource::Both) {
-            drawSourcePins(state, state.markers.databaseOf(kSourceGamersky), style);
+            drawSourcePins(state, out, state.markers.databaseOf(kSourceGamersky), style);
         }
         if (source == DataSource::MapGenie || source == DataSource::Both) {
-            drawSourcePins(state, state.markers.databaseOf(kSourceMapGenie), style);
+            drawSourcePins(state, out, state.markers.databaseOf(kSourceMapGenie), style);
         }
     }
     if (state.hovered.index >= 0 && !(state.hovered == state.pinned)) {
-        drawHovered(state, style);
+        drawHovered(state, out, style);
     }
     if (state.pinned.index >= 0) {
-        drawPinned(state, style);
+        drawPinned(state, out, style);
     }
 }
 

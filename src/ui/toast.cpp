@@ -23,11 +23,6 @@ bool overlapsRows(const Rect& panel, float top, float bottom) {
 
 }  // namespace
 
-void showToast(OverlayState& state, std::u16string_view text, double seconds) {
-    state.toastText.assign(text);
-    state.toastTimeLeft = seconds;
-}
-
 Rect toastRect(float viewWidth, size_t length) {
     const float width =
         std::clamp(static_cast<float>(length) * 14.0f + 44.0f, kToastMinimumWidth, 540.0f);
@@ -67,12 +62,12 @@ float toastFade(double timeLeft) {
     return static_cast<float>(std::min(2.0 * timeLeft, 1.0));
 }
 
-void drawToast(OverlayState& state) {
-    const Rect panels[] = {state.menuOpen ? state.menuRect : Rect{}, state.cardRect,
-                           state.trackerRect, state.nearbyHudRect};
+void drawToast(const OverlayModel& state, FrameOutput& out) {
+    const Rect panels[] = {state.menuOpen ? out.menuRect : Rect{}, out.cardRect, out.trackerRect,
+                           out.nearbyHudRect};
     const Rect rect = placeToast(state.viewWidth, state.viewHeight, state.toastText, panels);
     const float a = toastFade(state.toastTimeLeft);
-    DrawList& list = state.drawList;
+    DrawList& list = out.drawList;
     list.fillRoundedRect(rect, 17.0f, colorOf(14, 22, 38, a * 0.94f));
     list.strokeRoundedRect(rect, 17.0f, colorOf(kCyan, a * 0.90f), 1.3f);
     list.text(state.toastText, rect, TextStyle::Centered, colorOf(kWhite, a));

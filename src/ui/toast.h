@@ -1,18 +1,16 @@
 #pragma once
-// The toast: one transient message in the upper middle of the view, clear of the panels. A new
-// toast replaces the one showing (text and time), never stacks. Overlay thread only; drawToast
-// itself is declared in ui/layers.h. The input step lowers toastTimeLeft by each frame's time.
+// Where and how the toast is drawn: one transient message in the upper middle of the view, clear
+// of the panels. What it says and for how long is the model's (model/toast_message.h); drawToast
+// itself is declared in ui/layers.h. Overlay thread only.
 
 #include <span>
 #include <string_view>
 
 #include "ui/draw_list.h"
-#include "ui/overlay_state.h"
+#include "model/overlay_model.h"
+#include "ui/frame_output.h"
 
 namespace kmap {
-
-// Shows `text` for `seconds` from now on, at full strength.
-void showToast(OverlayState& state, std::u16string_view text, double seconds);
 
 // The toast's box for a text of `length` UTF-16 units: clamp(length x 14 + 44, 200, 540) wide,
 // centred, from y 54 to 88.

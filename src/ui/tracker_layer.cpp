@@ -5,9 +5,10 @@
 #include <limits>
 
 #include "i18n/format.h"
-#include "ui/frame.h"
+#include "model/view_geometry.h"
+#include "ui/primitives.h"
 #include "ui/layers.h"
-#include "ui/places.h"
+#include "model/places.h"
 
 namespace kmap {
 
@@ -68,11 +69,12 @@ void orderByProgress(TrackerGroups& out) {
     out.groups.swap(out.sorting);
 }
 
-void drawGroupRow(OverlayState& state, const TrackerGroup& entry, float il, float ir, float top) {
+void drawGroupRow(const OverlayModel& state, FrameOutput& out, const TrackerGroup& entry, float il,
+                  float ir, float top) {
     const MarkerDatabase& database = state.markers.databaseOf(entry.source);
     const int32_t left = std::max(entry.total - entry.done, 0);
     const bool complete = left == 0;
-    DrawList& list = state.drawList;
+    DrawList& list = out.drawList;
     uint32_t barColor = kPlaceColor;
     if (entry.place) {
         list.fillCircle(il + 8.0f, top + 11.0f, 5.0f,
@@ -90,7 +92,7 @@ void drawGroupRow(OverlayState& state, const TrackerGroup& entry, float il, floa
                               database.groups[static_cast<size_t>(entry.groupIndex)].displayName),
               Rect{il + 22.0f, top, ir - 108.0f, top + 20.0f}, TextStyle::Small,
               complete ? colorOf(124, 140, 168, 0.92f) : colorOf(232, 241, 255, 1.0f), kTextClip);
-    std::u16string& count = state.layerScratch.line;
+    std::u16string& count = out.layerScratch.line;
     if (complete) {
         formatWideInto(count, kTextBudget, u"✓ %d/%d", entry.done, entry.total);
     } else {
@@ -124,7 +126,7 @@ void collectTrackerGroups(const MarkerStore& markers, DataSource source, Tracker
     orderByProgress(out);
 }
 
-void collectTrackerPlaces(const OverlayState& state, TrackerGroups& out) {
+void collectTrackerPlaces(const OverlayModel& state, TrackerGroups& out) {
     out.groups.clear();
     out.done = 0;
     out.total = 0;
@@ -200,8 +202,8 @@ TrackerLayout trackerLayout(float width, float height, const Settings& settings,
     return layout;
 }
 
-void drawTracker(OverlayState& state) {
-    TrackerGroups& groups = state.layerScratch.tracker;
+void drawTracker(const OverlayModel& state, FrameOutput& out) {
+    TrackerGroups& groups = out.layerScratch.tracker;
     if (state.settings.tracker_by == kTrackerByPlace) {
         collectTrackerPlaces(state, groups);
     } else {
@@ -213,14 +215,14 @@ void drawTracker(OverlayState& state) {
     const TrackerLayout layout =
         trackerLayout(state.viewWidth, state.viewHeight, state.settings, groups.groups.size());
     const Rect& rect = layout.rect;
-    state.trackerRect = rect;
+    out.trackerRect = rect;
     const float x = rect.left;
     const float y = rect.top;
     const float il = x + 12.0f;
     const float ir = x + 280.0f;
     const bool dragHighlight = state.menuOpen && rect.contains(state.mouseX, state.mouseY) &&
-                               !state.menuRect.contains(state.mouseX, state.mouseY);
-    DrawList& list = state.drawList;
+                               !out.menuRect.contains(state.mouseX, state.mouseY);
+    DrawList& list = out.drawList;
     list.fillRoundedRect(rect, 10.0f, colorOf(12, 18, 32, 0.90f));
     if (dragHighlight) {
         list.strokeRoundedRect(rect, 10.0f, colorOf(kPink, 0.95f), 2.0f);
@@ -230,19 +232,19 @@ void drawTracker(OverlayState& state) {
     list.text(state.strings.translate(state.menuOpen ? "ui.tracker_drag_to_move"
                                                      : "ui.collection_tracker"),
               Rect{il, y + 6.0f, ir, y + 22.0f}, TextStyle::Button, colorOf(kCyan, 1.0f));
-    std::u16string& summary = state.layerScratch.line;
+    std::u16string& summary = out.layerScratch.line;
     formatWideInto(summary, kTextBudget, state.strings.translate("ui.d_left_d_d_collected"),
                    groups.total - groups.done, groups.done, groups.total);
     list.text(summary, Rect{il, y + 22.0f, ir, y + 40.0f}, TextStyle::Centered,
               colorOf(kWhite, 1.0f));
     list.line(il, y + 44.0f, ir, y + 44.0f, colorOf(36, 49, 74, 1.0f), 1.0f);
     for (int32_t i = 0; i < layout.shown; ++i) {
-        drawGroupRow(state, groups.groups[static_cast<size_t>(i)], il, ir,
+        drawGroupRow(state, out, groups.groups[static_cast<size_t>(i)], il, ir,
                      y + 46.0f + kTrackerRowHeight * static_cast<float>(i));
     }
     if (layout.more) {
         const float top = y + 46.0f + kTrackerRowHeight * static_cast<float>(layout.shown);
-        std::u16string& more = state.layerScratch.line;
+        std::u16string& more = out.layerScratch.line;
         formatWideInto(more, kTextBudget,
                        state.strings.translate(state.settings.tracker_by == kTrackerByPlace
                                                    ? "ui.d_more_places_see_filters"

@@ -27,7 +27,7 @@ void collectTrackerGroups(const MarkerStore& markers, DataSource source, Tracker
 // of visible categories (their counts as updatePlaceTally left them), nearest to the places'
 // origin first (a region by the mean position of its markers), each source's Elsewhere last.
 // Fills `out`, reusing its storage.
-void collectTrackerPlaces(const OverlayState& state, TrackerGroups& out);
+void collectTrackerPlaces(const OverlayModel& state, TrackerGroups& out);
 
 struct TrackerLayout {
     int32_t maxRows = 0;  // rows that fit the view's height, 1..12

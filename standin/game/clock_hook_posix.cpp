@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "clock_hook.h"
+#include "game/clock_hook.h"
 
 namespace kmap::standin {
 

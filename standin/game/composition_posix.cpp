@@ -1,4 +1,4 @@
-#include "composition.h"
+#include "game/composition.h"
 
 namespace kmap::standin {
 

@@ -21,10 +21,10 @@
 #include <thread>
 #include <vector>
 
-#include "com_object_win.h"
-#include "composition.h"
-#include "device_hooks.h"
-#include "import_patch_win.h"
+#include "game/com_object_win.h"
+#include "game/composition.h"
+#include "game/device_hooks.h"
+#include "game/import_patch_win.h"
 
 // MinGW-w64's dcomp.h names these two interfaces' ids without declaring them for __uuidof.
 __CRT_UUID_DECL(IDCompositionVisual, 0x4d93059d, 0x097b, 0x4651, 0x9a, 0x60, 0xf0, 0xf2, 0x51, 0x16,

@@ -1,4 +1,4 @@
-#include "device_hooks.h"
+#include "game/device_hooks.h"
 
 namespace kmap::standin {
 

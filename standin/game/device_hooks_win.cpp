@@ -7,10 +7,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "clock_hook.h"
-#include "composition.h"
-#include "device_hooks.h"
-#include "import_patch_win.h"
+#include "game/clock_hook.h"
+#include "game/composition.h"
+#include "game/device_hooks.h"
+#include "game/import_patch_win.h"
 
 namespace kmap::standin {
 

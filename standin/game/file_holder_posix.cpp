@@ -1,4 +1,4 @@
-#include "file_holder.h"
+#include "game/file_holder.h"
 
 namespace kmap::standin {
 

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "file_holder.h"
+#include "game/file_holder.h"
 
 namespace kmap::standin {
 

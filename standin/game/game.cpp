@@ -1,4 +1,4 @@
-#include "game.h"
+#include "game/game.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,11 +7,11 @@
 #include <sstream>
 #include <thread>
 
-#include "clock_hook.h"
-#include "composition.h"
-#include "device_hooks.h"
+#include "game/clock_hook.h"
+#include "game/composition.h"
+#include "game/device_hooks.h"
 #include "platform/clock.h"
-#include "process_threads.h"
+#include "game/process_threads.h"
 
 namespace kmap::standin {
 

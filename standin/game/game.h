@@ -15,12 +15,12 @@
 #include <optional>
 #include <string>
 
-#include "game_window.h"
-#include "host_link.h"
-#include "module_image.h"
-#include "plugin_library.h"
-#include "scenario.h"
-#include "world.h"
+#include "game/game_window.h"
+#include "game/host_link.h"
+#include "memory/module_image.h"
+#include "game/plugin_library.h"
+#include "game/scenario.h"
+#include "world/world.h"
 
 namespace kmap::standin {
 

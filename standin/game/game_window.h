@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "map_painter.h"
+#include "game/map_painter.h"
 
 namespace kmap::standin {
 

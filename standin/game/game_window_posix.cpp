@@ -1,8 +1,8 @@
 #include <fstream>
 
-#include "game_window.h"
+#include "game/game_window.h"
 #include "platform/clock.h"
-#include "simulated_input.h"
+#include "game/simulated_input.h"
 
 namespace kmap::standin {
 

@@ -4,11 +4,11 @@
 #include <map>
 #include <vector>
 
-#include "game_window.h"
-#include "helper_windows_win.h"
-#include "input_injection_win.h"
-#include "overlay_wait_win.h"
-#include "win_support_win.h"
+#include "game/game_window.h"
+#include "game/helper_windows_win.h"
+#include "game/input_injection_win.h"
+#include "game/overlay_wait_win.h"
+#include "game/win_support_win.h"
 
 namespace kmap::standin {
 

@@ -1,7 +1,7 @@
-#include "helper_windows_win.h"
+#include "game/helper_windows_win.h"
 
-#include "game_window.h"
-#include "win_support_win.h"
+#include "game/game_window.h"
+#include "game/win_support_win.h"
 
 namespace kmap::standin {
 

@@ -1,12 +1,12 @@
-#include "host_link.h"
+#include "game/host_link.h"
 
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 
-#include "standin_host.h"
-#include "world.h"
+#include "host/standin_host.h"
+#include "world/world.h"
 
 namespace kmap::standin {
 

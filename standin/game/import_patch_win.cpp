@@ -1,4 +1,4 @@
-#include "import_patch_win.h"
+#include "game/import_patch_win.h"
 
 namespace kmap::standin {
 

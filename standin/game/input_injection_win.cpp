@@ -1,9 +1,9 @@
-#include "input_injection_win.h"
+#include "game/input_injection_win.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "win_support_win.h"
+#include "game/win_support_win.h"
 
 namespace kmap::standin::input {
 

@@ -13,11 +13,11 @@
 #include <sstream>
 #include <string>
 
-#include "game.h"
-#include "process_end.h"
-#include "scenario.h"
-#include "scenario_commands.h"
-#include "scenario_runner.h"
+#include "game/game.h"
+#include "game/process_end.h"
+#include "game/scenario.h"
+#include "game/scenario_commands.h"
+#include "game/scenario_runner.h"
 
 using namespace kmap::standin;
 

@@ -1,4 +1,4 @@
-#include "map_painter.h"
+#include "game/map_painter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "overlay_wait_win.h"
+#include "game/overlay_wait_win.h"
 
-#include "device_hooks.h"
-#include "win_support_win.h"
+#include "game/device_hooks.h"
+#include "game/win_support_win.h"
 
 namespace kmap::standin {
 

@@ -7,6 +7,13 @@
 
 namespace kmap::standin {
 
+// The operating system's loader (plugin_library_win.cpp, _posix.cpp): the module handle, or
+// null with the loader's reason in `error`.
+void* openLibrary(const std::filesystem::path& path, std::string& error);
+void closeLibrary(void* handle);
+// Whether the library file at `path` is still mapped in the process.
+bool libraryStillMapped(const std::filesystem::path& path);
+
 class PluginLibrary {
 public:
     PluginLibrary() = default;

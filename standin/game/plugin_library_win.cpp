@@ -1,39 +1,23 @@
 #include <windows.h>
 
-#include "plugin_library.h"
+#include "game/plugin_library.h"
 
 namespace kmap::standin {
 
-PluginLibrary::~PluginLibrary() {
-    unload();
-}
-
-bool PluginLibrary::load(const std::filesystem::path& path, std::string& error) {
+void* openLibrary(const std::filesystem::path& path, std::string& error) {
     HMODULE module = LoadLibraryW(path.wstring().c_str());
     if (!module) {
         error = "LoadLibraryW failed: " + std::to_string(GetLastError());
-        return false;
     }
-    handle_ = module;
-    path_ = path;
-    stayedMapped_ = false;
-    return true;
+    return module;
 }
 
-void PluginLibrary::unload() {
-    if (handle_) {
-        FreeLibrary(static_cast<HMODULE>(handle_));
-        handle_ = nullptr;
-        stayedMapped_ = GetModuleHandleW(path_.wstring().c_str()) != nullptr;
-    }
+void closeLibrary(void* handle) {
+    FreeLibrary(static_cast<HMODULE>(handle));
 }
 
-}  // namespace kmap::standin
-
-namespace kmap::standin {
-
-void PluginLibrary::release() {
-    handle_ = nullptr;
+bool libraryStillMapped(const std::filesystem::path& path) {
+    return GetModuleHandleW(path.wstring().c_str()) != nullptr;
 }
 
 }  // namespace kmap::standin

@@ -6,7 +6,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include "process_end.h"
+#include "game/process_end.h"
 
 #if defined(__SANITIZE_THREAD__)
 // The process ends with the plug-in still loaded (as when the game quits) and without the exit

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "process_end.h"
+#include "game/process_end.h"
 
 namespace kmap::standin {
 

@@ -1,4 +1,4 @@
-#include "process_threads.h"
+#include "game/process_threads.h"
 
 #include <filesystem>
 

@@ -1,7 +1,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
-#include "process_threads.h"
+#include "game/process_threads.h"
 
 namespace kmap::standin {
 

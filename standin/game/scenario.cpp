@@ -1,11 +1,11 @@
-#include "scenario.h"
+#include "game/scenario.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
-#include "natives.h"
-#include "scenario_commands.h"
+#include "world/natives.h"
+#include "game/scenario_commands.h"
 
 namespace kmap::standin {
 

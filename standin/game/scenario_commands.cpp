@@ -2,7 +2,7 @@
 // of commands: each row holds its handlers beside its name so that a command is read in one
 // place.
 
-#include "scenario_commands.h"
+#include "game/scenario_commands.h"
 
 #include <cmath>
 #include <cstdio>
@@ -10,14 +10,14 @@
 #include <optional>
 #include <sstream>
 
-#include "clock_hook.h"
-#include "composition.h"
-#include "device_hooks.h"
-#include "file_holder.h"
-#include "game.h"
-#include "natives.h"
+#include "game/clock_hook.h"
+#include "game/composition.h"
+#include "game/device_hooks.h"
+#include "game/file_holder.h"
+#include "game/game.h"
+#include "world/natives.h"
 #include "platform/utf.h"
-#include "process_threads.h"
+#include "game/process_threads.h"
 
 namespace kmap::standin {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scenario.h"
+#include "game/scenario.h"
 
 namespace kmap::standin {
 

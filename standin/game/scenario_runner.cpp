@@ -1,8 +1,8 @@
-#include "scenario_runner.h"
+#include "game/scenario_runner.h"
 
 #include <cstdio>
 
-#include "scenario_commands.h"
+#include "game/scenario_commands.h"
 
 namespace kmap::standin {
 

@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "game.h"
-#include "scenario.h"
+#include "game/game.h"
+#include "game/scenario.h"
 
 namespace kmap::standin {
 

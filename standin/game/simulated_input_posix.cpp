@@ -1,4 +1,4 @@
-#include "simulated_input.h"
+#include "game/simulated_input.h"
 
 #include <algorithm>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "win_support_win.h"
+#include "game/win_support_win.h"
 
 namespace kmap::standin {
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "check_support.h"
+#include "host/check_support.h"
 
 namespace kmap::standin::check {
 

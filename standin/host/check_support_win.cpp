@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "check_support.h"
+#include "host/check_support.h"
 
 namespace kmap::standin::check {
 

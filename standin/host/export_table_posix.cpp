@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "export_table.h"
+#include "host/export_table.h"
 
 namespace kmap::standin::host {
 

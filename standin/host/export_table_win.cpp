@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "export_table.h"
+#include "host/export_table.h"
 
 namespace kmap::standin::host {
 

@@ -9,8 +9,8 @@
 #include <unordered_map>
 
 #include "core/host_api.h"
-#include "export_table.h"
-#include "standin_host.h"
+#include "host/export_table.h"
+#include "host/standin_host.h"
 
 namespace kmap::standin::host {
 

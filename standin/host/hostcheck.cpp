@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "check_support.h"
-#include "standin_host.h"
+#include "host/check_support.h"
+#include "host/standin_host.h"
 
 namespace host = kmap::standin::host;
 namespace check = kmap::standin::check;

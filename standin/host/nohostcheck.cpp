@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "check_support.h"
+#include "host/check_support.h"
 
 namespace check = kmap::standin::check;
 

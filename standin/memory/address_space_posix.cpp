@@ -1,6 +1,6 @@
 #include <sys/mman.h>
 
-#include "address_space.h"
+#include "memory/address_space.h"
 
 namespace kmap::standin::detail {
 

@@ -1,4 +1,4 @@
-#include "camera_maths.h"
+#include "memory/camera_maths.h"
 
 #include <cmath>
 

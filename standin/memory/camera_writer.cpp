@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
-#include "module_image.h"
-#include "module_image_state.h"
+#include "memory/module_image.h"
+#include "memory/module_image_state.h"
 
 #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
 #include <immintrin.h>

@@ -1,11 +1,11 @@
 // The image's memory (reserved, committed page by page), its layout and the switches that
 // break it or make parts of it unreadable.
-#include "module_image.h"
+#include "memory/module_image.h"
 
 #include <cstring>
 
-#include "address_space.h"
-#include "module_image_state.h"
+#include "memory/address_space.h"
+#include "memory/module_image_state.h"
 
 namespace kmap::standin {
 

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "camera_maths.h"
+#include "memory/camera_maths.h"
 
 namespace kmap::standin {
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "module_image.h"
+#include "memory/module_image.h"
 
 namespace kmap::standin {
 

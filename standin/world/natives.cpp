@@ -1,4 +1,4 @@
-#include "natives.h"
+#include "world/natives.h"
 
 #include <charconv>
 

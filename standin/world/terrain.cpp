@@ -1,4 +1,4 @@
-#include "terrain.h"
+#include "world/terrain.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // The world's set-up, a world file's contents, and the game clock.
-#include "world.h"
+#include "world/world.h"
 
 #include <algorithm>
 
-#include "terrain.h"
+#include "world/terrain.h"
 
 namespace kmap::standin {
 

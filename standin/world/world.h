@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "natives.h"
-#include "world_data.h"
+#include "world/natives.h"
+#include "worlddata/world_data.h"
 
 namespace kmap::standin {
 

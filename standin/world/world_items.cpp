@@ -1,5 +1,5 @@
 // Game items, categories, statistics and inventories, and what a pickup changes.
-#include "world.h"
+#include "world/world.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The map screen and the minimap blips.
-#include "world.h"
+#include "world/world.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The natives as the world answers them, and their switches.
-#include "world.h"
+#include "world/world.h"
 
 #include <algorithm>
 #include <chrono>

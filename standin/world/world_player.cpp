@@ -1,5 +1,5 @@
 // The player, the vehicle and the streaming of the area around them.
-#include "world.h"
+#include "world/world.h"
 
 #include <algorithm>
 #include <cmath>

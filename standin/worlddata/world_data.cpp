@@ -1,4 +1,4 @@
-#include "world_data.h"
+#include "worlddata/world_data.h"
 
 #include "game/text_hash.h"
 

@@ -23,6 +23,7 @@
 #include "ui/card_layer.h"
 #include "ui/frame.h"
 #include "ui/overlay_state.h"
+#include "model/toast_message.h"
 #include "ui/toast.h"
 
 namespace kmap {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "terrain.h"
-#include "world_data.h"
+#include "worlddata/world_data.h"
 
 namespace kmap::worldgen {
 

@@ -9,7 +9,7 @@
 
 #include "content.h"
 #include "texts.h"
-#include "world_data.h"
+#include "worlddata/world_data.h"
 
 namespace kmap::worldgen {
 

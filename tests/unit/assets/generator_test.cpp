@@ -10,7 +10,7 @@
 #include "game/game_item_catalog.h"
 #include "outputs.h"
 #include "platform/files.h"
-#include "world_data.h"
+#include "worlddata/world_data.h"
 
 namespace kmap::worldgen {
 namespace {

@@ -19,7 +19,7 @@
 #include "log_capture.h"
 #include "platform/files.h"
 #include "png_reader.h"
-#include "world_data.h"
+#include "worlddata/world_data.h"
 
 namespace kmap {
 namespace {

@@ -74,6 +74,31 @@ TEST(GameBridge, BlipGenerationsAndTheEmptyList) {
     EXPECT_TRUE(cleared->targets.empty());
 }
 
+// The script thread's settings are a copy taken once per publication.
+TEST(GameBridge, ScriptSettingsAreCopiedOncePerPublication) {
+    GameBridge bridge;
+    uint64_t seen = 0;
+    EXPECT_FALSE(bridge.readScriptSettings(seen).has_value()) << "nothing published yet";
+
+    ScriptSettings settings;
+    settings.statProbe = true;
+    settings.minimapBlipStyle = "blip_style_other";
+    bridge.publishScriptSettings(settings);
+    settings.minimapBlipStyle = "changed after publishing";
+    std::optional<ScriptSettings> copy = bridge.readScriptSettings(seen);
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_EQ(seen, 1u);
+    EXPECT_TRUE(copy->statProbe);
+    EXPECT_EQ(copy->minimapBlipStyle, "blip_style_other");
+    EXPECT_FALSE(bridge.readScriptSettings(seen).has_value()) << "taken already";
+
+    bridge.publishScriptSettings(settings);
+    copy = bridge.readScriptSettings(seen);
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_EQ(seen, 2u);
+    EXPECT_EQ(copy->minimapBlipStyle, "changed after publishing");
+}
+
 TEST(GameBridge, DrainEmptiesBothListsInOrder) {
     GameBridge bridge;
     bridge.pushCollected(7);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "check_support.h"
+#include "host/check_support.h"
 #include "core/log.h"
 #include "fake_host.h"
 

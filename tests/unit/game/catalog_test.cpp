@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "game/game_item_catalog.h"
-#include "game/learned_items.h"
+#include "overlay/learned_items.h"
 #include "game/text_hash.h"
 #include "platform/files.h"
 #include "scratch_folder.h"

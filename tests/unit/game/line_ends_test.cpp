@@ -7,7 +7,7 @@
 #include <string>
 
 #include "game/game_item_catalog.h"
-#include "game/learned_items.h"
+#include "overlay/learned_items.h"
 #include "game/probe_files.h"
 
 namespace kmap {

@@ -6,7 +6,7 @@
 
 #include "core/natives.h"
 #include "game/minimap_blips.h"
-#include "game/minimap_targets.h"
+#include "overlay/minimap_targets.h"
 #include "game/text_hash.h"
 #include "sync_fixture.h"
 

@@ -17,7 +17,8 @@ class ScriptLoopTest : public testing::PluginFolderTest {
 protected:
     bool startUp() {
         bridge.gameBuild = host.world.gameBuild();
-        return loop.startUp(folder, bridge, &settings);
+        bridge.publishScriptSettings(scriptSettingsOf(settings));
+        return loop.startUp(folder, bridge);
     }
     void ticks(int n) {
         for (int i = 0; i < n; ++i) {
@@ -181,11 +182,15 @@ TEST_F(ScriptLoopTest, TrackTakesOneSampleEveryThirtyTicksUpTo120) {
     EXPECT_EQ(loop.track().size(), 120u);
 }
 
-TEST_F(ScriptLoopTest, DefaultBlipStyleFollowsTheSetting) {
+// The loop works from its own copy: a change reaches it only when it is published.
+TEST_F(ScriptLoopTest, DefaultBlipStyleFollowsThePublishedSetting) {
     ASSERT_TRUE(startUp());
     ticks(1);
     EXPECT_EQ(loop.defaultBlipStyle(), textHash("blip_style_pickup_object"));
     settings.minimap_blip_style = "blip_style_other";
+    ticks(1);
+    EXPECT_EQ(loop.defaultBlipStyle(), textHash("blip_style_pickup_object"));
+    bridge.publishScriptSettings(scriptSettingsOf(settings));
     ticks(1);
     EXPECT_EQ(loop.defaultBlipStyle(), textHash("blip_style_other"));
 }
@@ -212,7 +217,8 @@ TEST_F(ScriptLoopTest, TheCatalogFileIsReadOnlyWithItsSetting) {
 
     settings.minimap_blip_catalog = true;
     ScriptLoop withCatalog;
-    ASSERT_TRUE(withCatalog.startUp(folder, bridge, &settings));
+    bridge.publishScriptSettings(scriptSettingsOf(settings));
+    ASSERT_TRUE(withCatalog.startUp(folder, bridge));
     EXPECT_TRUE(host.logged("Minimap catalog: 2 names to show"));
     EXPECT_EQ(withCatalog.minimap().catalogNames().size(), 2u);
 }

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "data/marker_store.h"
-#include "game/game_sync.h"
-#include "game/minimap_targets.h"
+#include "overlay/game_sync.h"
+#include "overlay/minimap_targets.h"
 #include "scan_fixture.h"
 #include "ui/overlay_state.h"
-#include "ui/save_notices.h"
+#include "model/save_notices.h"
 
 namespace kmap::testing {
 

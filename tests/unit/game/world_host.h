@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fake_host.h"
-#include "world.h"
+#include "world/world.h"
 
 namespace kmap::testing {
 

@@ -1,7 +1,7 @@
 // Typing a marker's note on the detail card: the search box's text rules, the 200-character
 // limit, Enter or a click keeping the note and Esc leaving the old one.
 
-#include "input/note_typing.h"
+#include "model/note_typing.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ struct NoteTyping : InputTest {
     void drawCard() {
         state->buttonHits.clear();
         state->drawList.clear();
-        drawDetailCard(*state, player, state->pinned);
+        drawDetailCard(*state, *state, player, state->pinned);
     }
     void key(uint32_t code) { input.keyDown(*state, bridge, player, code); }
     void type(std::u16string_view text) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "input_fixture.h"
+#include "model/menu_list.h"
 #include "ui/layers.h"
 #include "ui/menu_panel.h"
 
@@ -34,7 +35,8 @@ struct InputFixture : ::testing::Test {
     void drawMenu() {
         state->drawList.clear();
         state->buttonHits.clear();
-        drawMenuPanel(*state, PlayerState{});
+        buildMenuRows(*state, PlayerState{});
+        drawMenuPanel(*state, *state, PlayerState{});
     }
 
     // A click on the button's centre, then the next frame.

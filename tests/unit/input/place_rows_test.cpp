@@ -5,7 +5,8 @@
 
 #include "input_fixture.h"
 #include "ui/menu_panel.h"
-#include "ui/places.h"
+#include "model/menu_list.h"
+#include "model/places.h"
 
 namespace kmap::test {
 namespace {
@@ -29,9 +30,10 @@ struct PlaceRows : InputTest {
     }
     void draw() {
         updatePlaceTally(*state);
+        buildMenuRows(*state, player);
         state->drawList.clear();
         state->buttonHits.clear();
-        drawMenuPanel(*state, player);
+        drawMenuPanel(*state, *state, player);
     }
     // Clicks the row showing `place` (kPlacesHeader for the header); false without one.
     bool clickRow(int32_t place) {

@@ -7,7 +7,7 @@
 
 #include "data/progress_import.h"
 #include "input_fixture.h"
-#include "ui/progress_transfer.h"
+#include "model/progress_transfer.h"
 
 namespace kmap {
 namespace {

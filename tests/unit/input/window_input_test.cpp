@@ -166,8 +166,8 @@ TEST_F(InputTest, ClickingALargeClusterListsItsMarkersInTheSearchTab) {
         };
         const auto draw = [&] { drawFrame(*state, player, 1920.0f, 1080.0f); };
         draw();
-        ASSERT_EQ(state->clusters.hits.size(), 2u);
-        ASSERT_EQ(state->clusters.hits[0].count + state->clusters.hits[1].count, c.members + 30);
+        ASSERT_EQ(state->clusterHits.size(), 2u);
+        ASSERT_EQ(state->clusterHits[0].count + state->clusterHits[1].count, c.members + 30);
         state->menuTab = MenuTab::Filters;
         send(WindowEventKind::MouseMove);
         if (c.hoveredFirst) {

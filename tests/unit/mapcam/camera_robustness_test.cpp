@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "mapcam/native_map_cam.h"
-#include "module_image.h"
+#include "memory/module_image.h"
 
 namespace kmap {
 namespace {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "mapcam/native_map_cam.h"
-#include "module_image.h"
+#include "memory/module_image.h"
 #include "platform/guarded_memory.h"
 
 namespace kmap {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "log_capture.h"
-#include "module_image.h"
+#include "memory/module_image.h"
 
 namespace kmap::test {
 

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "map_painter.h"
-#include "module_image.h"
+#include "game/map_painter.h"
+#include "memory/module_image.h"
 #include "platform/guarded_memory.h"
-#include "terrain.h"
+#include "world/terrain.h"
 
 using namespace kmap::standin;
 

@@ -4,8 +4,8 @@
 #include <iterator>
 #include <set>
 
-#include "scenario.h"
-#include "scenario_commands.h"
+#include "game/scenario.h"
+#include "game/scenario_commands.h"
 
 using namespace kmap::standin;
 

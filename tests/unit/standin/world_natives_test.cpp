@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "game/text_hash.h"
-#include "natives.h"
-#include "terrain.h"
-#include "world.h"
-#include "world_data.h"
+#include "world/natives.h"
+#include "world/terrain.h"
+#include "world/world.h"
+#include "worlddata/world_data.h"
 
 using namespace kmap::standin;
 using kmap::textHash;

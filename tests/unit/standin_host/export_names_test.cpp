@@ -6,7 +6,7 @@
 #include "core/host_module.h"
 #include "core/plugin.h"
 #include "platform/module.h"
-#include "standin_host.h"
+#include "host/standin_host.h"
 
 namespace host = kmap::standin::host;
 

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "core/host_api.h"
-#include "standin_host.h"
+#include "host/standin_host.h"
 
 // The host's entry points, as the plug-in finds them.
 extern "C" {

@@ -54,7 +54,7 @@ TEST(DetailCard, HeightButtonsAndHintFollowTheMenuAndThePin) {
         const MarkerRef ref = test::addMarker(*state, kSourceMapGenie, 500, 400);
         (c.pinned ? state->pinned : state->hovered) = ref;
         state->menuOpen = c.menuOpen;
-        drawDetailCard(*state, PlayerState{}, ref);
+        drawDetailCard(*state, *state, PlayerState{}, ref);
         EXPECT_EQ(state->cardRect, (Rect{1920 - 390 - 22, 58, 1920 - 22, c.bottom})) << c.name;
         EXPECT_EQ(buttonIds(*state), c.buttons) << c.name;
         const DrawCommand* hint =
@@ -78,7 +78,7 @@ TEST(DetailCard, ButtonRectanglesLabelsAndStates) {
     // The mouse over the Teleport button (the card ends at 268 for its two lines of guide).
     state->mouseX = 1800;
     state->mouseY = 268 - 76 + 1;
-    drawDetailCard(*state, PlayerState{}, ref);
+    drawDetailCard(*state, *state, PlayerState{}, ref);
     ASSERT_EQ(state->buttonHits.size(), 4u);
     const float j = 268 - 76;
     const float half = (1884 - 1522 - 8) * 0.5f + 1522;
@@ -108,7 +108,7 @@ TEST(DetailCard, ButtonRectanglesLabelsAndStates) {
     state->markers.progress.collected.clear();
     state->drawList.clear();
     state->buttonHits.clear();
-    drawDetailCard(*state, PlayerState{}, ref);
+    drawDetailCard(*state, *state, PlayerState{}, ref);
     EXPECT_NE(test::findText(state->drawList, u"○ Mark Collected (C)"), nullptr);
 }
 
@@ -189,7 +189,7 @@ TEST(DetailCard, HeaderTitleAndCoordinates) {
         }
         PlayerState player = test::playerAt(520, 400);
         player.valid = c.playerValid;
-        drawDetailCard(*state, player, ref);
+        drawDetailCard(*state, *state, player, ref);
         const DrawList& list = state->drawList;
         const DrawCommand* header = test::findText(list, c.header);
         ASSERT_NE(header, nullptr)
@@ -216,7 +216,7 @@ TEST(DetailCard, MarkerWithoutCategoryDescriptionOrRegion) {
     state->markers.databaseOf(kSourceMapGenie).regions.clear();
     const MarkerRef ref = test::addMarker(*state, kSourceMapGenie, 500, 400, -1, u"Lone crate");
     state->pinned = ref;
-    drawDetailCard(*state, PlayerState{}, ref);
+    drawDetailCard(*state, *state, PlayerState{}, ref);
     test::expandPins(state->drawList);
     const auto& commands = state->drawList.commands();
     ASSERT_GE(commands.size(), 4u);
@@ -254,7 +254,7 @@ TEST(DetailCard, GuideTextIsClippedAndScrolled) {
         state->pinned = ref;
         state->menuOpen = c.menuOpen;
         state->cardScroll = c.scroll;
-        drawDetailCard(*state, PlayerState{}, ref);
+        drawDetailCard(*state, *state, PlayerState{}, ref);
         const auto& commands = state->drawList.commands();
         const DrawCommand* guide = test::findText(state->drawList, u"Behind the counter.");
         ASSERT_NE(guide, nullptr);
@@ -274,7 +274,7 @@ TEST(DetailCard, GuideTextIsClippedAndScrolled) {
     Marker& marker = state->markers.databaseOf(kSourceMapGenie).markers[0];
     marker.displayDesc = u"Behind the counter.";
     marker.localDesc = u"Derrière le comptoir.";
-    drawDetailCard(*state, PlayerState{}, ref);
+    drawDetailCard(*state, *state, PlayerState{}, ref);
     EXPECT_NE(test::findText(state->drawList, u"Derrière le comptoir."), nullptr);
     EXPECT_EQ(test::findText(state->drawList, u"Behind the counter."), nullptr);
 }
@@ -304,7 +304,7 @@ TEST(DetailCard, HeightFollowsTheGuideTextUpToTheTallestCard) {
         state->markers.databaseOf(kSourceMapGenie).markers[0].displayDesc = c.desc;
         state->pinned = ref;
         state->menuOpen = c.menuOpen;
-        drawDetailCard(*state, PlayerState{}, ref);
+        drawDetailCard(*state, *state, PlayerState{}, ref);
         EXPECT_FLOAT_EQ(state->cardRect.bottom, c.bottom) << c.name;
         // The buttons or the key hint end 6 DIPs above the card's bottom, below the text.
         const DrawCommand* guide = test::findText(state->drawList, c.desc);
@@ -324,7 +324,7 @@ TEST(DetailCard, HeaderKeepsTheCategoryProgressWhenItIsLong) {
     const MarkerRef ref = test::addMarker(*state, kSourceGamersky, 500, 400);
     state->pinned = ref;
     state->menuOpen = true;
-    drawDetailCard(*state, PlayerState{}, ref);
+    drawDetailCard(*state, *state, PlayerState{}, ref);
     // "Gamersky · Pinned  ·  Trading Cards  ·  3/120" does not fit left of the close button.
     const DrawCommand* header = nullptr;
     for (const DrawCommand& command : state->drawList.commands()) {
@@ -478,7 +478,7 @@ TEST(DetailCard, TheHoveredPinStaysInSightAndItsLabelOffEveryPanel) {
 TEST(DetailCard, AReferenceThatDoesNotResolveDrawsNothing) {
     auto state = test::makeState();
     state->cardRect = Rect{1, 2, 3, 4};
-    drawDetailCard(*state, PlayerState{}, MarkerRef{kSourceMapGenie, 3});
+    drawDetailCard(*state, *state, PlayerState{}, MarkerRef{kSourceMapGenie, 3});
     EXPECT_EQ(state->drawList.size(), 0u);
     EXPECT_EQ(state->cardRect, Rect{});
 }

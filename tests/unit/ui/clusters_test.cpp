@@ -1,4 +1,4 @@
-#include "ui/clusters.h"
+#include "model/clusters.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,10 @@
 #include <map>
 #include <set>
 
+#include "model/frame_decisions.h"
+#include "ui/cluster_layer.h"
 #include "ui/layers.h"
+#include "ui/hover_label.h"
 #include "ui/pins_layer.h"
 #include "ui_fixture.h"
 
@@ -17,7 +20,7 @@ namespace {
 // The clusters of the last frame as sets of markers, keyed by nothing but their content.
 std::set<std::vector<std::pair<int32_t, int32_t>>> partition(const OverlayState& state) {
     std::set<std::vector<std::pair<int32_t, int32_t>>> sets;
-    for (const ClusterHit& hit : state.clusters.hits) {
+    for (const ClusterHit& hit : state.clusterHits) {
         const PinCluster& cluster = state.clusters.clusters[static_cast<size_t>(hit.cluster)];
         std::vector<std::pair<int32_t, int32_t>> members;
         for (uint32_t m = 0; m < cluster.memberCount; ++m) {
@@ -33,8 +36,9 @@ void frame(OverlayState& state) {
     state.pinHits.clear();
     state.clusteredPins = 0;
     state.drawList.clear();
-    drawPinsLayer(state);
-    drawHoverLabel(state);
+    decidePinClusters(state);
+    drawPinsLayer(state, state);
+    drawHoverLabel(state, state);
 }
 
 // A block of columns x rows markers `step` metres apart from (x, y), categories cycling
@@ -70,17 +74,17 @@ TEST(Clusters, TheSameClustersAfterAPan) {
         addBlock(*state, 40, 30, 103.7, 91.3, 7.3, {0});
         frame(*state);
         const auto before = partition(*state);
-        const std::vector<ClusterHit> hits = state->clusters.hits;
+        const std::vector<ClusterHit> hits = state->clusterHits;
         ASSERT_GT(before.size(), 10u);
         state->mapView.matrix[3][0] += c.dx;
         state->mapView.matrix[3][1] += c.dy;
         frame(*state);
         EXPECT_EQ(partition(*state), before);
         EXPECT_EQ(state->clusters.recomputations, 1u) << "a pan does not bin again";
-        ASSERT_EQ(state->clusters.hits.size(), hits.size());
+        ASSERT_EQ(state->clusterHits.size(), hits.size());
         for (size_t i = 0; i < hits.size(); ++i) {
-            EXPECT_NEAR(state->clusters.hits[i].x, hits[i].x + c.dx, 0.01f);
-            EXPECT_NEAR(state->clusters.hits[i].y, hits[i].y + c.dy, 0.01f);
+            EXPECT_NEAR(state->clusterHits[i].x, hits[i].x + c.dx, 0.01f);
+            EXPECT_NEAR(state->clusterHits[i].y, hits[i].y + c.dy, 0.01f);
         }
     }
 }
@@ -98,13 +102,13 @@ TEST(Clusters, CountsAddUpToTheShownPins) {
         state->settings.cluster_pins = true;
         frame(*state);
         size_t clustered = 0;
-        for (const ClusterHit& hit : state->clusters.hits) {
+        for (const ClusterHit& hit : state->clusterHits) {
             clustered += static_cast<size_t>(hit.count);
         }
         EXPECT_EQ(clustered, state->clusteredPins);
         EXPECT_EQ(state->pinHits.size() + clustered, shown);
         if (scale < 1.0f) {
-            EXPECT_FALSE(state->clusters.hits.empty());
+            EXPECT_FALSE(state->clusterHits.empty());
         }
     }
 }
@@ -132,11 +136,11 @@ TEST(Clusters, ThePinnedAndHoveredMarkersSplitOut) {
         }
         frame(*state);
         if (c.shownCount == 0) {
-            EXPECT_TRUE(state->clusters.hits.empty());
+            EXPECT_TRUE(state->clusterHits.empty());
             EXPECT_EQ(state->pinHits.size(), static_cast<size_t>(c.members));
         } else {
-            ASSERT_EQ(state->clusters.hits.size(), 1u);
-            EXPECT_EQ(state->clusters.hits[0].count, c.shownCount);
+            ASSERT_EQ(state->clusterHits.size(), 1u);
+            EXPECT_EQ(state->clusterHits[0].count, c.shownCount);
             EXPECT_NE(test::findText(state->drawList, toWide(std::to_string(c.shownCount))),
                       nullptr);
         }
@@ -234,12 +238,12 @@ TEST(Clusters, HoverFansOutUpTo24AndLabelsLargerOnes) {
                             categories[static_cast<size_t>(i) % (i < 12 ? 1 : 6)]);
         }
         frame(*state);
-        ASSERT_EQ(state->clusters.hits.size(), 1u);
-        state->mouseX = state->clusters.hits[0].x;
-        state->mouseY = state->clusters.hits[0].y;
+        ASSERT_EQ(state->clusterHits.size(), 1u);
+        state->mouseX = state->clusterHits[0].x;
+        state->mouseY = state->clusterHits[0].y;
         frame(*state);
         if (!c.fans) {
-            EXPECT_TRUE(state->clusters.fan.empty());
+            EXPECT_TRUE(state->clusterFan.empty());
             EXPECT_EQ(state->pinHits.size(), 0u);
             const auto texts = test::textsOf(state->drawList);
             ASSERT_FALSE(texts.empty());
@@ -255,7 +259,7 @@ TEST(Clusters, HoverFansOutUpTo24AndLabelsLargerOnes) {
             EXPECT_EQ(ringReds.size(), 5u);
             continue;
         }
-        ASSERT_EQ(state->clusters.fan.size(), static_cast<size_t>(c.members));
+        ASSERT_EQ(state->clusterFan.size(), static_cast<size_t>(c.members));
         ASSERT_EQ(state->pinHits.size(), static_cast<size_t>(c.members));
         for (size_t i = 0; i < state->pinHits.size(); ++i) {
             for (size_t j = i + 1; j < state->pinHits.size(); ++j) {
@@ -270,7 +274,7 @@ TEST(Clusters, HoverFansOutUpTo24AndLabelsLargerOnes) {
         state->mouseX = target.x;
         state->mouseY = target.y;
         frame(*state);
-        EXPECT_EQ(state->clusters.fan.size(), static_cast<size_t>(c.members)) << "the fan stays";
+        EXPECT_EQ(state->clusterFan.size(), static_cast<size_t>(c.members)) << "the fan stays";
         float x = 0.0f;
         float y = 0.0f;
         ASSERT_TRUE(fannedPosition(*state, state->hovered, x, y));
@@ -280,8 +284,8 @@ TEST(Clusters, HoverFansOutUpTo24AndLabelsLargerOnes) {
         state->hovered = MarkerRef{};
         state->mouseX = 1500.0f;
         frame(*state);
-        EXPECT_TRUE(state->clusters.fan.empty());
-        EXPECT_EQ(state->clusters.hits.size(), 1u);
+        EXPECT_TRUE(state->clusterFan.empty());
+        EXPECT_EQ(state->clusterHits.size(), 1u);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ui/primitives.h"
 #include "ui_fixture.h"
 
 namespace kmap {
@@ -14,19 +15,25 @@ std::string calls;
 
 FrameLayers recordingLayers() {
     FrameLayers layers;
-    layers.pins = [](OverlayState& state) {
+    layers.pins = [](const OverlayModel&, FrameOutput& out) {
         calls += "pins ";
-        state.pinHits.push_back(PinHit{});
+        out.pinHits.push_back(PinHit{});
     };
-    layers.banner = [](OverlayState&, const PlayerState&) { calls += "banner "; };
-    layers.tracker = [](OverlayState&) { calls += "tracker "; };
-    layers.nearbyHud = [](OverlayState&, const PlayerState&) { calls += "hud "; };
-    layers.detailCard = [](OverlayState&, const PlayerState&, MarkerRef) { calls += "card "; };
-    layers.menu = [](OverlayState& state, const PlayerState&) {
+    layers.banner = [](const OverlayModel&, FrameOutput&, const PlayerState&) {
+        calls += "banner ";
+    };
+    layers.tracker = [](const OverlayModel&, FrameOutput&) { calls += "tracker "; };
+    layers.nearbyHud = [](const OverlayModel&, FrameOutput&, const PlayerState&) {
+        calls += "hud ";
+    };
+    layers.detailCard = [](const OverlayModel&, FrameOutput&, const PlayerState&, MarkerRef) {
+        calls += "card ";
+    };
+    layers.menu = [](const OverlayModel& state, FrameOutput& out, const PlayerState&) {
         calls += "menu ";
-        drawButton(state, CommandId::CloseMenu, Rect{0, 0, 10, 10}, u"x", false, false, kCyan);
+        drawButton(state, out, CommandId::CloseMenu, Rect{0, 0, 10, 10}, u"x", false, false, kCyan);
     };
-    layers.toast = [](OverlayState&) { calls += "toast "; };
+    layers.toast = [](const OverlayModel&, FrameOutput&) { calls += "toast "; };
     return layers;
 }
 
@@ -123,6 +130,38 @@ TEST(DrawFrame, SuppressedFrameIsTransparentWithoutHitAreas) {
     EXPECT_EQ(state->pinHits.size(), 1u);
 }
 
+// The decisions come before the layers: the menu's rows are there when the menu draws them, a
+// due search has run, and the list's scroll as drawn goes back to the model. A suppressed frame
+// decides nothing but the view's size.
+TEST(DrawFrame, DecidesBeforeDrawingAndTakesBackTheDrawnScroll) {
+    auto state = test::makeState();
+    const MarkerRef vault = test::addMarker(*state, kSourceMapGenie, 100, 100, 0, u"Vault");
+    Marker& marker = state->markers.databaseOf(kSourceMapGenie).markers[vault.index];
+    marker.title = "Vault";
+    marker.titleLower = "vault";  // as the loader makes it
+    state->menuOpen = true;
+    state->menuTab = MenuTab::Search;
+    state->searchText = u"vault";
+    state->searchDirty = true;
+    state->menuScroll = 500;
+    PlayerState player = test::playerAt(0, 0);
+    player.suppressed = true;
+    drawFrame(*state, player, 1280, 720);
+    EXPECT_TRUE(state->searchDirty);
+    EXPECT_TRUE(state->menuRows.empty());
+    EXPECT_FLOAT_EQ(state->menuScroll, 500);
+    EXPECT_FLOAT_EQ(state->viewWidth, 1280);
+
+    player.suppressed = false;
+    drawFrame(*state, player, 1280, 720);
+    EXPECT_FALSE(state->searchDirty);
+    ASSERT_EQ(state->searchResults.size(), 1u);
+    ASSERT_EQ(state->menuRows.size(), 1u);
+    EXPECT_EQ(state->menuRows[0].kind, RowKind::ResultRow);
+    EXPECT_NE(test::findText(state->drawList, u"Vault"), nullptr);
+    EXPECT_FLOAT_EQ(state->menuScroll, 0) << "one row fits: the drawn scroll is 0";
+}
+
 TEST(DrawPin, DiscIconCollectedAndHighlighted) {
     Category category;
     category.color = 0x445566;
@@ -172,10 +211,10 @@ TEST(DrawPin, DiscIconCollectedAndHighlighted) {
 TEST(DrawButton, HitAreaOnlyWithTheMenuOpenAndColoursByState) {
     auto state = test::makeState();
     const Rect rect{10, 10, 90, 30};
-    drawButton(*state, CommandId::FiltersTab, rect, u"Filters", true, true, kTeal);
+    drawButton(*state, *state, CommandId::FiltersTab, rect, u"Filters", true, true, kTeal);
     EXPECT_TRUE(state->buttonHits.empty());
     state->menuOpen = true;
-    drawButton(*state, CommandId::SearchTab, rect, u"Search", false, false, kTeal);
+    drawButton(*state, *state, CommandId::SearchTab, rect, u"Search", false, false, kTeal);
     ASSERT_EQ(state->buttonHits.size(), 1u);
     EXPECT_EQ(state->buttonHits[0].id, CommandId::SearchTab);
     const auto& commands = state->drawList.commands();

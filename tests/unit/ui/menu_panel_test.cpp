@@ -7,7 +7,7 @@
 
 #include "ui/layers.h"
 #include "ui/menu_rows.h"
-#include "ui/search.h"
+#include "model/search.h"
 #include "ui/text_measure.h"
 #include "ui_fixture.h"
 
@@ -38,7 +38,8 @@ std::unique_ptr<OverlayState> makeMenuState(float width = 1280, float height = 7
 void drawMenu(OverlayState& state, const PlayerState& player = PlayerState{}) {
     state.drawList.clear();
     state.buttonHits.clear();
-    drawMenuPanel(state, player);
+    buildMenuRows(state, player);
+    drawMenuPanel(state, state, player);
 }
 
 const DrawCommand* textCommand(const OverlayState& state, std::u16string_view text) {
@@ -491,7 +492,7 @@ TEST(MenuPanel, ScrollBoundsVisibleRowsAndThumb) {
     state->menuScroll = -40;
     drawMenu(*state);
     const float visible = list.bottom - list.top;  // 644 - 216
-    EXPECT_FLOAT_EQ(state->menuScroll, 0);
+    EXPECT_FLOAT_EQ(state->drawnMenuScroll, 0);
     EXPECT_FLOAT_EQ(state->menuScrollMax, 300 * 31 - visible);
     ASSERT_NE(thumb(), nullptr);
     EXPECT_EQ(thumb()->rect(), (Rect{list.right - 5, list.top, list.right - 1, list.top + 26}));
@@ -500,16 +501,16 @@ TEST(MenuPanel, ScrollBoundsVisibleRowsAndThumb) {
 
     state->menuScroll = 1e6f;
     drawMenu(*state);
-    EXPECT_FLOAT_EQ(state->menuScroll, state->menuScrollMax);
+    EXPECT_FLOAT_EQ(state->drawnMenuScroll, state->menuScrollMax);
     EXPECT_FLOAT_EQ(thumb()->y1, list.bottom);
     // The first row drawn is the one the scroll reaches into.
-    const int32_t first = static_cast<int32_t>(state->menuScroll / 31);
+    const int32_t first = static_cast<int32_t>(state->drawnMenuScroll / 31);
     EXPECT_EQ(countTexts(*state, u"0/0"), static_cast<size_t>(300 - first));
 
     // A list that fits has no thumb and no scroll.
     database.groups[0].categoryIndices.assign(3, 0);
     drawMenu(*state);
-    EXPECT_FLOAT_EQ(state->menuScroll, 0);
+    EXPECT_FLOAT_EQ(state->drawnMenuScroll, 0);
     EXPECT_FLOAT_EQ(state->menuScrollMax, 0);
     EXPECT_EQ(thumb(), nullptr);
 }
@@ -522,7 +523,7 @@ TEST(MenuPanel, NoLoadedSourceGivesAnEmptyListAndNoScroll) {
     state->selectedRow = 5;
     drawMenu(*state);
     EXPECT_TRUE(state->menuRows.empty());
-    EXPECT_FLOAT_EQ(state->menuScroll, 0);
+    EXPECT_FLOAT_EQ(state->drawnMenuScroll, 0);
     EXPECT_EQ(state->selectedRow, 0);
 }
 

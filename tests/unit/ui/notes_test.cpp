@@ -6,7 +6,7 @@
 #include "ui/frame.h"
 #include "ui/layers.h"
 #include "ui/pins_layer.h"
-#include "ui/search.h"
+#include "model/search.h"
 #include "ui_fixture.h"
 
 namespace kmap {

@@ -1,3 +1,4 @@
+#include "ui/hover_label.h"
 #include "ui/pins_layer.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ TEST(PinsLayer, FiltersCullAndSourceOrder) {
     test::addMarker(*state, kSourceGamersky, 300, 1105);     // beyond the bottom margin
     test::addMarker(*state, kSourceGamersky, 700, 400, -1);  // no category: a cyan disc
     const MarkerRef twin = test::addMarker(*state, kSourceMapGenie, 500, 400);
-    drawPinsLayer(*state);
+    drawPinsLayer(*state, *state);
     test::expandPins(state->drawList);
     const auto& hits = state->pinHits;
     ASSERT_EQ(hits.size(), 5u);
@@ -75,7 +76,7 @@ TEST(PinsLayer, FiltersCullAndSourceOrder) {
 
     state->settings.source = DataSource::MapGenie;
     state->pinHits.clear();
-    drawPinsLayer(*state);
+    drawPinsLayer(*state, *state);
     test::expandPins(state->drawList);
     EXPECT_EQ(state->pinHits.size(), 1u);
 }
@@ -85,7 +86,7 @@ TEST(PinsLayer, CollectedPinsDimAndHideWithTheSetting) {
     test::addMarker(*state, kSourceMapGenie, 500, 400);
     test::addMarker(*state, kSourceMapGenie, 800, 400);
     state->markers.progress.collected.insert(markerKey(kSourceMapGenie, 1));
-    drawPinsLayer(*state);
+    drawPinsLayer(*state, *state);
     test::expandPins(state->drawList);
     ASSERT_EQ(state->pinHits.size(), 2u);
     EXPECT_TRUE(state->pinHits[0].collected);
@@ -97,7 +98,7 @@ TEST(PinsLayer, CollectedPinsDimAndHideWithTheSetting) {
     state->settings.hide_collected = true;
     state->pinHits.clear();
     state->drawList.clear();
-    drawPinsLayer(*state);
+    drawPinsLayer(*state, *state);
     test::expandPins(state->drawList);
     ASSERT_EQ(state->pinHits.size(), 1u);
     EXPECT_EQ(state->pinHits[0].index, 1);
@@ -107,8 +108,8 @@ TEST(PinsLayer, HoveredPinWithLabel) {
     auto state = test::makeState();
     const MarkerRef ref = test::addMarker(*state, kSourceMapGenie, 500, 400, 0, u"Vault");
     state->hovered = ref;
-    drawPinsLayer(*state);
-    drawHoverLabel(*state);
+    drawPinsLayer(*state, *state);
+    drawHoverLabel(*state, *state);
     test::expandPins(state->drawList);
     ASSERT_EQ(state->pinHits.size(), 1u);
     const auto& commands = state->drawList.commands();
@@ -138,7 +139,7 @@ TEST(PinsLayer, HoveredPinWithLabel) {
     state->drawList.clear();
     state->pinHits.clear();
     state->hovered = MarkerRef{kSourceMapGenie, 99};
-    drawPinsLayer(*state);
+    drawPinsLayer(*state, *state);
     test::expandPins(state->drawList);
     EXPECT_EQ(state->pinHits.size(), 1u);
     EXPECT_EQ(state->drawList.size(), 2u);
@@ -153,7 +154,7 @@ TEST(PinsLayer, PinnedPinIsLargerOpaqueAndShowsDespiteFilters) {
     state->pinned = ref;
     state->hovered = ref;
     state->clockSeconds = 0.0;  // pulse 0.5
-    drawPinsLayer(*state);
+    drawPinsLayer(*state, *state);
     test::expandPins(state->drawList);
     EXPECT_TRUE(state->pinHits.empty());
     const auto& commands = state->drawList.commands();
@@ -199,8 +200,8 @@ TEST(PinsLayer, ThePinnedMarkerIsDrawnOnceInsideA16DipFrame) {
         state->viewHeight = state->mapView.viewportHeight = 720;
         state->pinned = test::addMarker(*state, kSourceMapGenie, c.x, c.y);
         state->hovered = test::addMarker(*state, kSourceMapGenie, 900, 300);
-        drawPinsLayer(*state);
-        drawPinnedEdgeIndicator(*state, PlayerState{});
+        drawPinsLayer(*state, *state);
+        drawPinnedEdgeIndicator(*state, *state, PlayerState{});
         test::expandPins(state->drawList);
         ASSERT_EQ(state->pinHits.size(), 2u);
         EXPECT_EQ(pinBasesAt(state->drawList, c.x, c.y), c.onScreen ? 1u : 0u);
@@ -250,9 +251,9 @@ TEST(PinsLayer, PinnedOffScreenShowsAnArrowWithItsNameAndDistance) {
         state->pinned = test::addMarker(*state, kSourceMapGenie, c.wx, c.wy, 0, u"Vault");
         PlayerState player = test::playerAt(640, 360);
         player.valid = c.playerValid;
-        drawPinsLayer(*state);
+        drawPinsLayer(*state, *state);
         EXPECT_EQ(state->drawList.size(), 0u) << c.name << ": the pins layer draws no pin";
-        drawPinnedEdgeIndicator(*state, player);
+        drawPinnedEdgeIndicator(*state, *state, player);
         const DrawList& list = state->drawList;
         const DrawCommand* disc = findCircleAt(list, c.edgeX, c.edgeY, DrawKind::FillCircle);
         ASSERT_NE(disc, nullptr) << c.name;
@@ -374,7 +375,7 @@ TEST(PinsLayer, WorldOffsetShiftsEveryPin) {
     state->settings.offset_wx = 12.5;
     state->settings.offset_wy = -7.0;
     test::addMarker(*state, kSourceGamersky, 500, 400);
-    drawPinsLayer(*state);
+    drawPinsLayer(*state, *state);
     test::expandPins(state->drawList);
     ASSERT_EQ(state->pinHits.size(), 1u);
     EXPECT_FLOAT_EQ(state->pinHits[0].x, 512.5f);
@@ -385,12 +386,12 @@ TEST(PinsLayer, ClosedMapOrUnloadedDatabasesDrawNoPins) {
     auto state = test::makeState();
     test::addMarker(*state, kSourceGamersky, 500, 400);
     state->markers.databaseOf(kSourceGamersky).loaded = false;
-    drawPinsLayer(*state);
+    drawPinsLayer(*state, *state);
     test::expandPins(state->drawList);
     EXPECT_TRUE(state->pinHits.empty());
     state->markers.databaseOf(kSourceGamersky).loaded = true;
     state->mapView.viewportWidth = 1.0f;
-    drawPinsLayer(*state);
+    drawPinsLayer(*state, *state);
     test::expandPins(state->drawList);
     EXPECT_TRUE(state->pinHits.empty());
 }

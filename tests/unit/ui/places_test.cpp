@@ -1,11 +1,11 @@
-#include "ui/places.h"
+#include "model/places.h"
 
 #include <gtest/gtest.h>
 
 #include "ui/frame.h"
 #include "ui/layers.h"
-#include "ui/route.h"
-#include "ui/search.h"
+#include "model/route.h"
+#include "model/search.h"
 #include "ui/tracker_layer.h"
 #include "ui_fixture.h"
 

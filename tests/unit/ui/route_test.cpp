@@ -1,4 +1,4 @@
-#include "ui/route.h"
+#include "model/route.h"
 
 #include <gtest/gtest.h>
 

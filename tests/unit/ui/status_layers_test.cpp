@@ -5,6 +5,7 @@
 #include "ui/hud_layer.h"
 #include "ui/layers.h"
 #include "ui/text_measure.h"
+#include "model/toast_message.h"
 #include "ui/toast.h"
 #include "ui_fixture.h"
 
@@ -32,7 +33,7 @@ TEST(NearbyHud, RangeIsInclusiveAt450Metres) {
         auto state = test::makeState();
         state->settings.source = DataSource::MapGenie;
         test::addMarker(*state, kSourceMapGenie, 100 + c.distance, 200, 0, u"Crate");
-        drawNearbyHud(*state, test::playerAt(100, 200));
+        drawNearbyHud(*state, *state, test::playerAt(100, 200));
         EXPECT_EQ(hudTitles(*state).size(), c.listed ? 1u : 0u) << c.distance;
         EXPECT_EQ(state->drawList.size() == 0, !c.listed) << "no empty panel at " << c.distance;
     }
@@ -49,7 +50,7 @@ TEST(NearbyHud, NearestThreeUncollectedOfVisibleCategories) {
     test::addMarker(*state, kSourceMapGenie, -30, -40, -1, u"No category");  // 40 m
     test::addMarker(*state, kSourceMapGenie, 70, 0, 0, u"Fourth");           // 100 m
     state->markers.progress.collected.insert(markerKey(kSourceGamersky, 4));
-    drawNearbyHud(*state, test::playerAt(0, 0));
+    drawNearbyHud(*state, *state, test::playerAt(0, 0));
     EXPECT_EQ(hudTitles(*state), (std::vector<std::string>{"Nearest", "No category", "Fourth"}));
     // Three rows: the panel's bottom at 56 + 3 x 28 = 140.
     const DrawCommand& panel = state->drawList.commands()[0];
@@ -64,7 +65,7 @@ TEST(NearbyHud, NearestThreeUncollectedOfVisibleCategories) {
     state->settings.hide_collected = false;
     state->settings.source = DataSource::Gamersky;
     state->drawList.clear();
-    drawNearbyHud(*state, test::playerAt(0, 0));
+    drawNearbyHud(*state, *state, test::playerAt(0, 0));
     EXPECT_EQ(hudTitles(*state), (std::vector<std::string>{"Nearest", "Far"}));
 }
 
@@ -75,7 +76,7 @@ TEST(NearbyHud, PanelHeightFollowsTheRows) {
         for (int i = 0; i < count; ++i) {
             test::addMarker(*state, kSourceMapGenie, 10.0 * (i + 1), 0);
         }
-        drawNearbyHud(*state, test::playerAt(0, 0));
+        drawNearbyHud(*state, *state, test::playerAt(0, 0));
         const float rows = static_cast<float>(std::min(count, 3));
         EXPECT_FLOAT_EQ(state->drawList.commands()[0].y1, 56 + 28 * rows) << count;
     }
@@ -117,7 +118,7 @@ TEST(StatusBanner, TextCountsAndState) {
         state->markers.databaseOf(kSourceMapGenie).categories[1].total = 4;
         state->markers.databaseOf(kSourceMapGenie).categories[1].collected = 1;
         state->pinHits.resize(2);
-        drawStatusBanner(*state, PlayerState{});
+        drawStatusBanner(*state, *state, PlayerState{});
         const DrawList& list = state->drawList;
         ASSERT_EQ(list.size(), 3u) << c.name;
         EXPECT_EQ(test::textsOf(list)[0], toNarrow(c.text)) << c.name;
@@ -136,7 +137,7 @@ TEST(StatusBanner, WidthShrinksBelow880Dips) {
          {Case{1920, 550, 1370}, Case{880, 30, 850}, Case{879, 30, 849}, Case{640, 30, 610}}) {
         auto state = test::makeState();
         state->viewWidth = c.view;
-        drawStatusBanner(*state, PlayerState{});
+        drawStatusBanner(*state, *state, PlayerState{});
         const DrawCommand& box = state->drawList.commands()[0];
         EXPECT_EQ(box.rect(), (Rect{c.left, 14, c.right, 44})) << c.view;
         EXPECT_FLOAT_EQ(box.radius, 15);
@@ -256,7 +257,7 @@ TEST(Toast, FullStrengthThenFadesInTheLastHalfSecond) {
          {Step{0.0, 1.0f}, Step{1.0, 1.0f}, Step{1.9, 1.0f}, Step{2.15, 0.5f}, Step{2.3, 0.2f}}) {
         state->toastTimeLeft = 2.4 - s.elapsed;
         state->drawList.clear();
-        drawToast(*state);
+        drawToast(*state, *state);
         const auto& commands = state->drawList.commands();
         ASSERT_EQ(commands.size(), 3u);
         EXPECT_NEAR(commands[0].color.a, s.alpha * 0.94f, 1e-5f) << s.elapsed;

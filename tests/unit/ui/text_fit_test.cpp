@@ -54,7 +54,7 @@ TEST_P(TextFit, MenuHeaderTabsSettingsAndFooter) {
             state->menuTab = tab;
             state->drawList.clear();
             state->buttonHits.clear();
-            drawMenuPanel(*state, PlayerState{});
+            drawMenuPanel(*state, *state, PlayerState{});
             // The Settings list is the interface's own; the other lists show the data's names.
             const Rect skip = tab == MenuTab::Settings ? Rect{} : state->menuListRect;
             expectTextsFit(*state, skip,
@@ -78,7 +78,7 @@ TEST_P(TextFit, DetailCardButtonsAndKeyHint) {
             }
             state->drawList.clear();
             state->buttonHits.clear();
-            drawDetailCard(*state, PlayerState{}, ref);
+            drawDetailCard(*state, *state, PlayerState{}, ref);
             // The header and the coordinates line carry the data's names and numbers.
             const Rect card = state->cardRect;
             const Rect skip{card.left, card.top, card.right, card.top + 14 + 44 + 18};

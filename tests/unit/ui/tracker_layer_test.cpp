@@ -146,7 +146,7 @@ TEST(Tracker, PanelTitleSummaryAndRows) {
     state->viewWidth = 1920;
     state->viewHeight = 1080;
     state->settings.tracker_corner = 0;
-    drawTracker(*state);
+    drawTracker(*state, *state);
     const float x = 22;
     const float y = 58;
     EXPECT_EQ(state->trackerRect, (Rect{x, y, x + 292, y + 2 * 24 + 54}));
@@ -207,7 +207,7 @@ TEST(Tracker, ThirteenGroupsShowElevenRowsAndTheMoreLine) {
     std::vector<std::pair<int32_t, int32_t>> counts(13, {5, 1});
     auto state = stateWithGroups(counts);
     state->viewHeight = 600;
-    drawTracker(*state);
+    drawTracker(*state, *state);
     EXPECT_FLOAT_EQ(state->trackerRect.height(), 342);
     const auto texts = test::textsOf(state->drawList);
     ASSERT_FALSE(texts.empty());
@@ -221,7 +221,7 @@ TEST(Tracker, ThirteenGroupsShowElevenRowsAndTheMoreLine) {
     // Twelve fit without a more line.
     auto twelve = stateWithGroups(std::vector<std::pair<int32_t, int32_t>>(12, {5, 1}));
     twelve->viewHeight = 600;
-    drawTracker(*twelve);
+    drawTracker(*twelve, *twelve);
     EXPECT_EQ(test::textsOf(twelve->drawList).size(), 2u + 12u * 2u);
 }
 
@@ -247,7 +247,7 @@ TEST(Tracker, DragHighlightOnlyWithTheMenuOutsideThePanel) {
         state->menuRect = Rect{0, 0, 100, 1080};
         state->mouseX = c.mouseX;
         state->mouseY = c.mouseY;
-        drawTracker(*state);
+        drawTracker(*state, *state);
         const DrawCommand& border = state->drawList.commands()[1];
         EXPECT_FLOAT_EQ(border.strokeWidth, c.highlighted ? 2.0f : 1.2f) << c.name;
         EXPECT_FLOAT_EQ(border.color.r, c.highlighted ? 1.0f : 56 / 255.0f) << c.name;
@@ -261,7 +261,7 @@ TEST(Tracker, NothingToTrackDrawsNothing) {
     auto state = stateWithGroups({{4, 1}});
     state->markers.databaseOf(kSourceMapGenie).categories.back().visible = false;
     state->trackerRect = Rect{1, 2, 3, 4};
-    drawTracker(*state);
+    drawTracker(*state, *state);
     EXPECT_EQ(state->drawList.size(), 0u);
     EXPECT_EQ(state->trackerRect, (Rect{1, 2, 3, 4})) << "drawFrame zeroes it, not the layer";
 }

@@ -8,8 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "marker_fixture.h"
 #include "platform/utf.h"
 #include "ui/frame.h"
+#include "ui/primitives.h"
 #include "ui/overlay_state.h"
 
 namespace kmap {
@@ -50,66 +52,31 @@ inline std::unique_ptr<OverlayState> makeState(float scale = 1.0f) {
     state->settings.source = DataSource::Both;
     state->settings.overlay_opacity = 1.0f;
     for (int32_t source : {kSourceGamersky, kSourceMapGenie}) {
-        MarkerDatabase& database = state->markers.databaseOf(source);
-        database.source = source;
-        database.loaded = true;
-        for (int c = 0; c < 2; ++c) {
-            Category category;
-            category.source = source;
-            category.color = source == kSourceGamersky ? 0x112233 : 0x445566;
-            category.displayName = c == 0 ? u"Bank" : u"Hidden";
-            category.visible = c == 0;
-            database.categories.push_back(category);
-        }
+        MarkerDatabase& database = loadedDatabase(state->markers, source);
+        const uint32_t color = source == kSourceGamersky ? 0x112233 : 0x445566;
+        test::addCategory(database, color, u"Bank", true);
+        test::addCategory(database, color, u"Hidden", false);
     }
     return state;
 }
 
 inline MarkerRef addMarker(OverlayState& state, int32_t source, double wx, double wy,
                            int32_t categoryIndex = 0, std::u16string title = u"Vault") {
-    MarkerDatabase& database = state.markers.databaseOf(source);
-    Marker marker;
-    marker.id = static_cast<int64_t>(database.markers.size()) + 1;
-    marker.source = source;
-    marker.categoryIndex = categoryIndex;
-    marker.key = markerKey(source, marker.id);
-    marker.displayTitle = std::move(title);
-    marker.wx = wx;
-    marker.wy = wy;
-    database.markers.push_back(marker);
-    return MarkerRef{source, static_cast<int32_t>(database.markers.size()) - 1};
+    return addMarker(state.markers.databaseOf(source), wx, wy, categoryIndex, std::move(title));
 }
 
 // A group over the given categories of one source; the categories' groupIndex is set.
 inline int32_t addGroup(OverlayState& state, int32_t source, std::u16string name, uint32_t color,
                         std::vector<int32_t> categoryIndices) {
-    MarkerDatabase& database = state.markers.databaseOf(source);
-    Group group;
-    group.source = source;
-    group.displayName = std::move(name);
-    group.color = color;
-    group.categoryIndices = std::move(categoryIndices);
-    const int32_t index = static_cast<int32_t>(database.groups.size());
-    for (const int32_t c : group.categoryIndices) {
-        database.categories[static_cast<size_t>(c)].groupIndex = index;
-    }
-    database.groups.push_back(std::move(group));
-    return index;
+    return addGroup(state.markers.databaseOf(source), std::move(name), color,
+                    std::move(categoryIndices));
 }
 
 // A visible category with counts; its index.
 inline int32_t addCategory(OverlayState& state, int32_t source, int32_t total, int32_t collected,
                            bool visible = true) {
-    MarkerDatabase& database = state.markers.databaseOf(source);
-    Category category;
-    category.source = source;
-    category.color = 0x336699;
-    category.displayName = u"Category";
-    category.visible = visible;
-    category.total = total;
-    category.collected = collected;
-    database.categories.push_back(category);
-    return static_cast<int32_t>(database.categories.size()) - 1;
+    return addCategory(state.markers.databaseOf(source), 0x336699, u"Category", visible, total,
+                       collected);
 }
 
 // A valid player at (x, y).
