@@ -4,8 +4,11 @@
 // (a teleport, minimap blips). No locks here: the drawing code includes this header to read
 // copies of them without seeing the bridge.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kmap {
@@ -36,11 +39,24 @@ struct TeleportRequest {
 };
 
 // The few settings the script thread works with, as the overlay thread loaded them: the script
-// thread keeps its own copy and never reads the overlay's settings record.
+// thread keeps its own copy and never reads the overlay's settings record. Held inline (no heap):
+// the bridge outlives the module's static destructors, and at an unload that leaves a thread
+// behind nothing it holds may be freed.
 struct ScriptSettings {
     bool statProbe = false;           // stat_probe
     bool minimapBlipCatalog = false;  // minimap_blip_catalog
-    std::string minimapBlipStyle;     // minimap_blip_style
+
+    // minimap_blip_style; a longer name is cut to kStyleCapacity - 1 bytes.
+    static constexpr size_t kStyleCapacity = 64;
+    void setMinimapBlipStyle(std::string_view style) {
+        const size_t length = std::min(style.size(), kStyleCapacity - 1);
+        style.copy(minimapBlipStyleText, length);
+        minimapBlipStyleText[length] = '\0';
+    }
+    std::string_view minimapBlipStyle() const { return minimapBlipStyleText; }
+
+private:
+    char minimapBlipStyleText[kStyleCapacity] = {};
 };
 
 // One point of the player's recent track, world metres.

@@ -105,4 +105,27 @@ std::optional<ScriptSettings> GameBridge::readScriptSettings(uint64_t& lastSeenG
     return scriptSettings;
 }
 
+void GameBridge::releaseHeldValues() {
+    {
+        // Swapped out, not assigned: a string assigned an empty one keeps its buffer.
+        ScriptSettings none;
+        std::lock_guard lock(scriptSettingsMutex);
+        std::swap(scriptSettings, none);
+    }
+    {
+        TeleportRequest none;
+        std::lock_guard lock(teleportMutex);
+        std::swap(teleport, none);
+    }
+    {
+        std::lock_guard lock(foundMutex);
+        std::vector<uint32_t>().swap(collectedIds);
+        std::vector<FoundItem>().swap(foundItems);
+    }
+    {
+        std::lock_guard lock(blipMutex);
+        std::vector<BlipTarget>().swap(blipTargets);
+    }
+}
+
 }  // namespace kmap

@@ -94,6 +94,10 @@ struct GameBridge {
     // `lastSeenGeneration` (set to the copy's generation), else nothing. Generation 0 is the
     // one before any publication.
     std::optional<ScriptSettings> readScriptSettings(uint64_t& lastSeenGeneration);
+
+    // At an unload, once no thread of the plug-in runs: frees what the bridge holds on the heap
+    // (the bridge itself is never destroyed, and the unmapped module would leave it unreachable).
+    void releaseHeldValues();
 };
 
 // The single instance.

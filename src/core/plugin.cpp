@@ -141,6 +141,8 @@ void detachFromHost() {
         // leaves the image in place (the loader unmaps only what no reference holds).
         platform::keepModuleLoaded(theModule.load());
         logMessage("%s", kUnloadKeptLine);
+    } else {
+        gameBridge().releaseHeldValues();
     }
 }
 

@@ -426,7 +426,7 @@ ScriptSettings scriptSettingsOf(const Settings& settings) {
     ScriptSettings copy;
     copy.statProbe = settings.stat_probe;
     copy.minimapBlipCatalog = settings.minimap_blip_catalog;
-    copy.minimapBlipStyle = settings.minimap_blip_style;
+    copy.setMinimapBlipStyle(settings.minimap_blip_style);
     return copy;
 }
 

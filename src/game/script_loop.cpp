@@ -143,7 +143,7 @@ bool ScriptLoop::tick() {
 
     // The minimap steps place their blips with this style when a target names none.
     takeSettings();
-    defaultBlipStyle_ = textHash(settings_.minimapBlipStyle);
+    defaultBlipStyle_ = textHash(settings_.minimapBlipStyle());
     MinimapTick minimapTick;
     minimapTick.validTicks = validTicks_;
     minimapTick.player = state;

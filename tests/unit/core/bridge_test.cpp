@@ -82,21 +82,21 @@ TEST(GameBridge, ScriptSettingsAreCopiedOncePerPublication) {
 
     ScriptSettings settings;
     settings.statProbe = true;
-    settings.minimapBlipStyle = "blip_style_other";
+    settings.setMinimapBlipStyle("blip_style_other");
     bridge.publishScriptSettings(settings);
-    settings.minimapBlipStyle = "changed after publishing";
+    settings.setMinimapBlipStyle("changed after publishing");
     std::optional<ScriptSettings> copy = bridge.readScriptSettings(seen);
     ASSERT_TRUE(copy.has_value());
     EXPECT_EQ(seen, 1u);
     EXPECT_TRUE(copy->statProbe);
-    EXPECT_EQ(copy->minimapBlipStyle, "blip_style_other");
+    EXPECT_EQ(copy->minimapBlipStyle(), "blip_style_other");
     EXPECT_FALSE(bridge.readScriptSettings(seen).has_value()) << "taken already";
 
     bridge.publishScriptSettings(settings);
     copy = bridge.readScriptSettings(seen);
     ASSERT_TRUE(copy.has_value());
     EXPECT_EQ(seen, 2u);
-    EXPECT_EQ(copy->minimapBlipStyle, "changed after publishing");
+    EXPECT_EQ(copy->minimapBlipStyle(), "changed after publishing");
 }
 
 TEST(GameBridge, DrainEmptiesBothListsInOrder) {
