@@ -1,6 +1,7 @@
 #include "ui/card_layer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <tuple>
 
@@ -242,17 +243,28 @@ Rect placeCardClearOfPin(const Rect& card, float pinX, float pinY, float pinRadi
     }
     const float width = card.width();
     const float height = card.height();
-    const Rect below{card.left, pinY + clearance, card.right, pinY + clearance + height};
-    const Rect above{card.left, pinY - clearance - height, card.right, pinY - clearance};
-    const Rect left{pinX - clearance - width, card.top, pinX - clearance, card.bottom};
-    const Rect right{pinX + clearance, card.top, pinX + clearance + width, card.bottom};
+    const float belowTop = pinY + clearance;
+    const float aboveTop = pinY - clearance - height;
+    // Below or above the pin the card may also slide sideways: to end just left of the tracker,
+    // to start just right of the menu, or to stand centred over the pin.
+    const float slides[] = {card.left, tracker.left - kViewMargin - width, menu.right + kViewMargin,
+                            pinX - width / 2};
+    std::array<Rect, 10> places;
+    size_t count = 0;
+    for (float top : {belowTop, aboveTop}) {
+        for (float left : slides) {
+            places[count++] = Rect{left, top, left + width, top + height};
+        }
+    }
+    places[count++] = Rect{pinX - clearance - width, card.top, pinX - clearance, card.bottom};
+    places[count++] = Rect{pinX + clearance, card.top, pinX + clearance + width, card.bottom};
     // Of the places inside the view (below the banner), those off the menu come first (the menu
     // is drawn over the card and would hide its buttons), then those off the tracker (the card
     // would hide it), then those that leave the label's place free, then the least moved.
     Rect best = card;
     bool found = false;
     std::tuple<bool, bool, bool, float> bestRank;
-    for (const Rect& place : {below, above, left, right}) {
+    for (const Rect& place : places) {
         if (place.left < kViewMargin || place.right > viewWidth - kViewMargin ||
             place.top < kCardTop || place.bottom > viewHeight - kViewMargin || coversPin(place)) {
             continue;

@@ -25,10 +25,11 @@ Rect detailCardRect(float viewWidth, bool menuOpen, const Rect& trackerRect,
 
 // Where `card` is drawn while the pin of `pinRadius` at (pinX, pinY) is hovered: the card itself
 // when it keeps 12 DIPs beyond the radius (the highlight ring and a gap) from the pin's centre,
-// else the card moved the least straight below, above, left or right of the pin to keep that
-// clearance, inside the view (8 DIPs from its sides and bottom, from y 58 down), preferring
-// places off the `menu`, then off the `tracker` (empty ones are ignored), then off the pin's
-// `label` box. With no such place it stays.
+// else the card moved the least below or above the pin (there also slid sideways: to end left of
+// the tracker, to start right of the menu, or centred over the pin), or straight left or right of
+// it, to keep that clearance, inside the view (8 DIPs from its sides and bottom, from y 58 down),
+// preferring places off the `menu`, then off the `tracker` (empty ones are ignored), then off the
+// pin's `label` box. With no such place it stays.
 Rect placeCardClearOfPin(const Rect& card, float pinX, float pinY, float pinRadius,
                          const Rect& label, float viewWidth, float viewHeight, const Rect& menu,
                          const Rect& tracker);

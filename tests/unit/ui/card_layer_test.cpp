@@ -352,6 +352,24 @@ float distanceTo(const Rect& rect, float x, float y) {
     return std::hypot(dx, dy);
 }
 
+// A tall tracker beside the pin (counted by place) and the menu on the other side: the card
+// slides below the pin and left of the tracker rather than over either.
+TEST(DetailCard, AMovedCardSlidesClearOfATallTrackerAndTheMenu) {
+    const Rect card{650, 58, 970, 348};
+    const Rect tracker{966, 200, 1258, 540};
+    const Rect menu{20, 54, 350, 692};
+    const float pinX = 640;
+    const float pinY = 360;
+    const float pinRadius = 21;
+    const Rect moved =
+        placeCardClearOfPin(card, pinX, pinY, pinRadius, Rect{}, 1280, 720, menu, tracker);
+    EXPECT_FLOAT_EQ(moved.width(), card.width());
+    EXPECT_FLOAT_EQ(moved.height(), card.height());
+    EXPECT_FALSE(overlaps(moved, tracker)) << moved.left << " " << moved.top;
+    EXPECT_FALSE(overlaps(moved, menu)) << moved.left << " " << moved.top;
+    EXPECT_GE(distanceTo(moved, pinX, pinY), pinRadius);
+}
+
 TEST(DetailCard, TheHoveredPinStaysInSightAndItsLabelOffEveryPanel) {
     struct View {
         const char* name;
