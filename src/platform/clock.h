@@ -46,9 +46,10 @@ public:
     void sleepUntil(double deadline, bool precise = true);
 
 private:
-    void* timer = nullptr;  // HANDLE on Windows
-    bool timerTried = false;
-    double timerLateness = 0.001;  // seconds, a running mean
+    // Windows only: elsewhere the sleep needs no state.
+    [[maybe_unused]] void* timer = nullptr;  // HANDLE
+    [[maybe_unused]] bool timerTried = false;
+    [[maybe_unused]] double timerLateness = 0.001;  // seconds, a running mean
 };
 
 }  // namespace kmap::platform
